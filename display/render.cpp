@@ -1,0 +1,78 @@
+// render.cpp -- composes the display memory into the back buffer, from
+// scratch every frame: black, layer 2, layer 0, back sprites, layer 3
+// (half-transparent), layer 1, the gauge bars, front sprites.
+#include "display/display.h"
+
+#include "platform/platform.h"
+
+void DrawCell(int x, int y, int word)
+{
+    int image = TileSheet[word & CellTileMask];
+    if (image <= 0)
+        return;
+    if (word & CellTint)
+        SetDrawBrightness(255, 127, 127);
+    else
+        SetDrawBrightness(255, 255, 255);
+    int x1 = x, x2 = x + 8, y1 = y, y2 = y + 8;
+    if (word & CellMirrorX) {
+        x1 = x + 8;
+        x2 = x;
+    }
+    if (word & CellMirrorY) {
+        y1 = y + 8;
+        y2 = y;
+    }
+    DrawImageStretched(x1, y1, x2, y2, image, 1);
+}
+
+void DrawLayer(int layer)
+{
+    const int *pair = ScrollPairs[layer & 1];
+    int x = -pair[0], y = -pair[1];
+    for (int pass = 0; pass < 2; pass++) {
+        for (int row = 0; row < 32; row++) {
+            const int *cells = Layers[layer & 3][row];
+            for (int column = 0; column < 32; column++) {
+                if (x > -8 && x < BackWidth && y > -8 && y < BackHeight)
+                    DrawCell(x, y, cells[column]);
+                x += 8;
+                if (x > 248)
+                    x -= 256;
+            }
+            y += 8;
+        }
+    }
+}
+
+static void DrawSprites(bool front)
+{
+    for (int n = 127; n >= 0; n--) {
+        const int *s = Sprites[n];
+        if (((s[SpriteWord] & CellFront) != 0) == front)
+            DrawCell(s[SpriteX], s[SpriteY], s[SpriteWord]);
+    }
+}
+
+void RenderDisplay()
+{
+    int f = DisplayFlags;
+    int s1y = ScrollPairs[1][1];
+    DrawSolidRect(0, 0, BackWidth, BackHeight, PackColor(0, 0, 0), 1);
+    if (f & 1) {
+        DrawLayer(2);
+        DrawLayer(0);
+    }
+    if (f & 4)
+        DrawSprites(false);
+    if (f & 2) {
+        SetBlendMode(1, 128);
+        DrawLayer(3);
+        SetBlendMode(0, 255);
+        DrawLayer(1);
+        DrawSolidRect(8, 129 - s1y, 8 + HpGaugeLength, 132 - s1y, PackColor(255, 0, 0), 1);
+        DrawSolidRect(8, 133 - s1y, 8 + ExpGaugeLength, 135 - s1y, PackColor(127, 127, 255), 1);
+    }
+    if (f & 4)
+        DrawSprites(true);
+}

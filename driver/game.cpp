@@ -1,0 +1,172 @@
+// game.cpp -- start-up, the outer loop (fresh state, save, title, game)
+// and the field loop, one game frame per pass, in a fixed order.
+#include "driver/driver.h"
+
+#include "actors/actors.h"
+#include "display/display.h"
+#include "field/field.h"
+#include "input/input.h"
+#include "magic/magic.h"
+#include "platform/platform.h"
+#include "save/save.h"
+#include "screens/screens.h"
+#include "sound/sound.h"
+
+#include <cstdio>
+#include <cstring>
+
+int QuitRequest;
+int ExitStatus;
+
+static const char *const TileSheetFile = "qddat/qd_col.png";
+
+int StartUp()
+{
+    SetLogFile(0);
+    SetScreenMode(224, 144, 32, 60);
+    SetWindowTitle("Quarrowind for Windows");
+    SetVerticalSyncWait(1);
+    ChangeWindowMode(1);
+    if (InitKit() == -1)
+        return -1;
+    SetDrawTarget(DrawScreenBack);
+    SetArchiveUse(1);
+    SetArchiveExtension("dat");
+    char key[24];
+    std::snprintf(key, sizeof key, "%08d", (int)QW_ARCHIVE_KEY);
+    SetArchiveKey(key);
+    SetTransparentColor(0, 0, 255);
+    ZeroDisplayMemory();
+    PresentCounter = 0;
+    PreviousWord = 0;
+    if (LoadDividedImage(TileSheetFile, 464, 16, 29, 8, 8, TileSheet) == -1) {
+        // The one message of the program: without it a player who started
+        // the game from a terminal would not learn why nothing opened.
+        std::fprintf(stderr, "quarrowind: cannot read the tile sheet %s (needs a data folder "
+                     "qddat/ or an archive qddat.dat in the working folder)\n", TileSheetFile);
+        return -1;
+    }
+    LoadSounds();
+    return 0;
+}
+
+void ResetPlayer()
+{
+    ActorKind[0] = KindHero;
+    ActorX[0] = 112;
+    ActorY[0] = 200;
+    ActorZ[0] = 0;
+    ActorVz[0] = 8;
+    ActorDir[0] = 2;
+    ActorAnim[0] = 0;
+    LevelIndex = -1;
+}
+
+static void NewGameState()
+{
+    std::memset(ProgressFlags, 0, sizeof ProgressFlags);
+    ProgressFlags[20] = 255;
+    ScrollX = 8;
+    ScrollY = 8;
+    RoomX = RoomY = WorldRoomX = WorldRoomY = 3;
+    TotalExp = 0;
+    CurrentMap = 0;
+    QuitRequest = 0;
+}
+
+static void StartGame()
+{
+    for (int i = 0; i < 4; i++)
+        MagicPoints[i] = MagicPointsMax[i];
+    PlayerHp = PlayerMaxHp;
+    WeaponElement = 1;
+    WeaponLevel = 1;
+    SecretSteps = 0;
+    PlayerExp = 0;
+    FrameCounter = 0;
+    BurstStep = 8;
+    ActorHurt[0] = 120;
+    ShownHp = PlayerHp - 1;
+    ShownExp = 0;
+    ScrollX = 16;
+    ScrollY = 108;
+    BossFight = 0;
+    AirJumpReady = 0;
+}
+
+// One pass of the field loop. Returns false when the program must end.
+static bool FieldFrame()
+{
+    int buttons = HeldButtons();
+    if (buttons & KeyMenu) {
+        PlaySe(16);
+        if (PauseMenu() == -1)
+            return false;
+        if (QuitRequest > 0)
+            return true;
+    }
+    CountPlayTime();
+    UpdatePlayer(buttons);
+    UpdateActors();
+    for (int slot = 1; slot <= 6; slot++) {
+        HitEnemyWithShots(slot);
+        TouchPlayer(slot);
+    }
+    for (int b = 0; b < BulletSlots; b++)
+        HitPlayerWithBullet(b);
+    UpdateStatusBar();
+    if (PlayerHp < 1 && GameOver() == -1)
+        return false;
+    WaitFrames(1);   // a closed window is seen below
+    AdvanceFrameCounter();
+    if (SpellEffectTimer > 0 && --SpellEffectTimer < 1)
+        SpellEffect = 0;
+    return !(ProcessMessage() == -1 || IsKeyDown(1));
+}
+
+int RunGame()
+{
+    if (StartUp() == -1)
+        return -1;
+    bool running = true;
+    while (running) {
+        ResetDisplay();
+        SetDisplayFlags(0);
+        StopMusicFast();
+        ResetPlayer();
+        NewGameState();
+        LoadSave();
+        ClearedOnce = SavedClearedOnce;
+        PlayerMaxHp = 32;
+        for (int i = 0; i < 4; i++)
+            MagicPointsMax[i] = 1;
+
+        for (;;) {
+            int r = TitleMenu();
+            if (r == -1)
+                return -1;
+            if (QuitRequest > 0) {
+                running = false;
+                break;
+            }
+            if (r <= 0)
+                break;
+        }
+        if (!running)
+            break;
+
+        StartGame();
+        ClearLayers();
+        LoadRoom();
+        ClearSpellEntry();
+        DrawStatusBar();
+        PlayMusic(0);
+        while (QuitRequest <= 0)
+            if (!FieldFrame()) {
+                running = false;
+                break;
+            }
+    }
+    EndKit();
+    return 0;
+}

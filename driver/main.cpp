@@ -1,0 +1,99 @@
+// main.cpp -- the entry point: options, the game, and what a run leaves
+// behind for tests and players (screenshot, state dump).
+#include "driver/driver.h"
+
+#include "platform/platform.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+static const char *const Usage =
+    "usage: quarrowind [options]\n"
+    "  --scale N          open the window at N times 224 x 144 (default 1)\n"
+    "  --headless         no window, no sound device, no waiting between frames\n"
+    "  --frames N         end the run after N frames\n"
+    "  --play FILE        take the buttons from a replay file\n"
+    "  --record FILE      write the buttons of every frame to a replay file\n"
+    "  --dump-state FILE  on exit, write the game's state as JSON\n"
+    "  --screenshot FILE  on exit, write the last picture as PNG\n"
+    "  --help, --version\n";
+
+static bool NeedValue(int argc, char **argv, int i)
+{
+    if (i + 1 < argc)
+        return true;
+    std::fprintf(stderr, "quarrowind: %s needs a value\n%s", argv[i], Usage);
+    return false;
+}
+
+static bool ParseCount(const char *text, long long low, long long high, long long *out)
+{
+    char *end = nullptr;
+    long long v = std::strtoll(text, &end, 10);
+    if (!*text || *end || v < low || v > high)
+        return false;
+    *out = v;
+    return true;
+}
+
+int main(int argc, char **argv)
+{
+    std::string dumpFile, screenshotFile;
+    for (int i = 1; i < argc; i++) {
+        const char *a = argv[i];
+        long long n = 0;
+        if (!std::strcmp(a, "--help")) {
+            std::fputs(Usage, stdout);
+            return 0;
+        } else if (!std::strcmp(a, "--version")) {
+            std::printf("Quarrowind for Windows %s\n", QW_VERSION);
+            return 0;
+        } else if (!std::strcmp(a, "--headless")) {
+            Platform.headless = true;
+        } else if (!std::strcmp(a, "--scale")) {
+            if (!NeedValue(argc, argv, i))
+                return 2;
+            if (!ParseCount(argv[++i], 1, 16, &n)) {
+                std::fprintf(stderr, "quarrowind: --scale takes 1 to 16\n");
+                return 2;
+            }
+            Platform.scale = (int)n;
+        } else if (!std::strcmp(a, "--frames")) {
+            if (!NeedValue(argc, argv, i))
+                return 2;
+            if (!ParseCount(argv[++i], 1, 1LL << 40, &n)) {
+                std::fprintf(stderr, "quarrowind: --frames takes a positive number\n");
+                return 2;
+            }
+            Platform.frameLimit = n;
+        } else if (!std::strcmp(a, "--play")) {
+            if (!NeedValue(argc, argv, i))
+                return 2;
+            Platform.playFile = argv[++i];
+        } else if (!std::strcmp(a, "--record")) {
+            if (!NeedValue(argc, argv, i))
+                return 2;
+            Platform.recordFile = argv[++i];
+        } else if (!std::strcmp(a, "--dump-state")) {
+            if (!NeedValue(argc, argv, i))
+                return 2;
+            dumpFile = argv[++i];
+        } else if (!std::strcmp(a, "--screenshot")) {
+            if (!NeedValue(argc, argv, i))
+                return 2;
+            screenshotFile = argv[++i];
+        } else {
+            std::fprintf(stderr, "quarrowind: unknown option %s\n%s", a, Usage);
+            return 2;
+        }
+    }
+    ExitStatus = RunGame();
+    if (!screenshotFile.empty() && WriteBackBufferPng(screenshotFile.c_str()) != 0)
+        std::fprintf(stderr, "quarrowind: cannot write %s\n", screenshotFile.c_str());
+    if (!dumpFile.empty() && DumpState(dumpFile.c_str()) != 0)
+        std::fprintf(stderr, "quarrowind: cannot write %s\n", dumpFile.c_str());
+    EndKit();
+    return ExitStatus;
+}

@@ -1,0 +1,54 @@
+// field.h -- the rooms of the two maps, the current room, its block
+// events and gates, and the hero's movement, jumps and room transitions.
+#pragma once
+
+#include <cstdint>
+
+// Constant room data (generated from the room sources).
+extern const uint32_t RoomBlockData[4096];
+extern const unsigned char RoomDescriptors[128][21];
+extern const unsigned char BlockCodeTable[16];
+extern const unsigned char HolePattern[16];
+
+// Current room.
+extern int CurrentMap;
+extern int LevelIndex;
+extern int RoomX, RoomY;
+extern int WorldRoomX, WorldRoomY;
+extern unsigned char RoomCode;
+extern unsigned char EventX, EventY;
+extern unsigned char RoomMap[256];
+extern int BreakableLeft;
+extern int PaintMap[256];
+extern int PaintLeft;
+extern unsigned char BossFight;
+extern int ScrollX, ScrollY;
+
+int RoomBlockType(int map, int roomX, int roomY, int column, int row);
+bool RoomFlagSet();
+
+void LoadRoom();
+void PlaceRoomActors(int d);
+void ClearShotsAndBullets();
+
+// Block events and gates.
+void ClearBlock(int x, int y);
+void SetWallBlock(int x, int y);
+void OpenBlockSquare();
+void RunBlockEvents();
+void BreakBlock(int x, int y);
+void OpenRoomGate();
+void StartBossFight();
+
+// The hero's step.
+extern int PrevButtons;
+extern unsigned char AirJumpReady;
+extern int ReturnX, ReturnY;
+extern int ReturnRoomX, ReturnRoomY;
+extern int SecretSteps;
+
+void UpdatePlayer(int buttons);
+void SaveReturnPoint();
+void StartBurst();
+void AdvanceSecretSteps();
+void FallIntoChasm();

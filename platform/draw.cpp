@@ -1,0 +1,192 @@
+// draw.cpp -- the back buffer and the kit's image operations: loading the
+// tile sheet with libpng, and drawing images and boxes in software.
+#include "platform/platform.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <cstring>
+
+static uint32_t BackBuffer[BackWidth * BackHeight];
+
+// One loaded image: ARGB pixels, alpha 0 where the transparent colour was.
+struct KitImage {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    bool empty = true;   // every pixel transparent: nothing to draw
+    bool solid = true;   // no pixel transparent
+};
+static std::vector<KitImage> Images;   // handle h is Images[h - 1]
+
+static int TransparentR = 0, TransparentG = 0, TransparentB = 255;
+static int BrightR = 255, BrightG = 255, BrightB = 255;
+static int BlendMode = 0, BlendAmount = 255;
+
+const uint32_t *BackBufferPixels() { return BackBuffer; }
+
+int SetTransparentColor(int r, int g, int b)
+{
+    TransparentR = r;
+    TransparentG = g;
+    TransparentB = b;
+    return 0;
+}
+
+int SetDrawTarget(int) { return 0; }
+
+unsigned PackColor(int r, int g, int b)
+{
+    return 0xFF000000u | (unsigned)(r & 255) << 16 | (unsigned)(g & 255) << 8 | (unsigned)(b & 255);
+}
+
+int SetDrawBrightness(int r, int g, int b)
+{
+    BrightR = r < 0 ? 0 : r > 255 ? 255 : r;
+    BrightG = g < 0 ? 0 : g > 255 ? 255 : g;
+    BrightB = b < 0 ? 0 : b > 255 ? 255 : b;
+    return 0;
+}
+
+int SetBlendMode(int mode, int amount)
+{
+    BlendMode = mode;
+    BlendAmount = amount < 0 ? 0 : amount > 255 ? 255 : amount;
+    return 0;
+}
+
+int DrawSolidRect(int x1, int y1, int x2, int y2, unsigned colour, int)
+{
+    // x1 <= x < x2: a box whose corners are the wrong way round is empty.
+    if (x1 < 0) x1 = 0;
+    if (y1 < 0) y1 = 0;
+    if (x2 > BackWidth) x2 = BackWidth;
+    if (y2 > BackHeight) y2 = BackHeight;
+    for (int y = y1; y < y2; y++)
+        for (int x = x1; x < x2; x++)
+            BackBuffer[y * BackWidth + x] = colour | 0xFF000000u;
+    return 0;
+}
+
+static inline uint32_t Shade(uint32_t p)
+{
+    unsigned r = (p >> 16 & 255) * BrightR / 255;
+    unsigned g = (p >> 8 & 255) * BrightG / 255;
+    unsigned b = (p & 255) * BrightB / 255;
+    return 0xFF000000u | r << 16 | g << 8 | b;
+}
+
+static inline uint32_t Blend(uint32_t src, uint32_t dst)
+{
+    unsigned a = BlendAmount, ia = 255 - a;
+    unsigned r = ((src >> 16 & 255) * a + (dst >> 16 & 255) * ia) / 255;
+    unsigned g = ((src >> 8 & 255) * a + (dst >> 8 & 255) * ia) / 255;
+    unsigned b = ((src & 255) * a + (dst & 255) * ia) / 255;
+    return 0xFF000000u | r << 16 | g << 8 | b;
+}
+
+int DrawImageStretched(int x1, int y1, int x2, int y2, int image, int transparent)
+{
+    if (image < 1 || image > (int)Images.size())
+        return -1;
+    const KitImage &img = Images[image - 1];
+    if (transparent && img.empty)
+        return 0;
+    bool flipX = x1 > x2, flipY = y1 > y2;
+    int left = flipX ? x2 : x1, top = flipY ? y2 : y1;
+    int w = flipX ? x1 - x2 : x2 - x1, h = flipY ? y1 - y2 : y2 - y1;
+    if (w <= 0 || h <= 0)
+        return 0;
+    int cx0 = left < 0 ? 0 : left, cx1 = left + w > BackWidth ? BackWidth : left + w;
+    int cy0 = top < 0 ? 0 : top, cy1 = top + h > BackHeight ? BackHeight : top + h;
+    if (cx0 >= cx1 || cy0 >= cy1)
+        return 0;
+    bool plain = BrightR == 255 && BrightG == 255 && BrightB == 255;
+    bool blend = BlendMode == 1 && BlendAmount < 255;
+    bool natural = w == img.width && h == img.height;
+    for (int y = cy0; y < cy1; y++) {
+        int v = y - top;
+        int sy = natural ? v : v * img.height / h;
+        if (flipY)
+            sy = img.height - 1 - sy;
+        const uint32_t *srow = &img.pixels[sy * img.width];
+        uint32_t *drow = &BackBuffer[y * BackWidth];
+        for (int x = cx0; x < cx1; x++) {
+            int u = x - left;
+            int sx = natural ? u : u * img.width / w;
+            if (flipX)
+                sx = img.width - 1 - sx;
+            uint32_t p = srow[sx];
+            if (transparent && !(p >> 24))
+                continue;
+            if (!plain)
+                p = Shade(p);
+            drow[x] = blend ? Blend(p, drow[x]) : (p | 0xFF000000u);
+        }
+    }
+    return 0;
+}
+
+int LoadDividedImage(const char *file, int count, int columns, int rows,
+                     int width, int height, int *slots)
+{
+    if (count < 0 || columns <= 0 || rows <= 0 || width <= 0 || height <= 0 ||
+        count > columns * rows || !slots)
+        return -1;
+    std::vector<unsigned char> bytes;
+    if (!KitReadFile(file, bytes) || bytes.empty())
+        return -1;
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size()))
+        return -1;
+    png.format = PNG_FORMAT_RGBA;
+    if (png.width < (png_uint_32)(columns * width) || png.height < (png_uint_32)(rows * height) ||
+        png.width > 16384 || png.height > 16384) {
+        png_image_free(&png);
+        return -1;
+    }
+    std::vector<unsigned char> rgba(PNG_IMAGE_SIZE(png));
+    if (!png_image_finish_read(&png, nullptr, rgba.data(), 0, nullptr)) {
+        png_image_free(&png);
+        return -1;
+    }
+    for (int n = 0; n < count; n++) {
+        KitImage img;
+        img.width = width;
+        img.height = height;
+        img.pixels.resize(width * height);
+        int ox = (n % columns) * width, oy = (n / columns) * height;
+        for (int y = 0; y < height; y++)
+            for (int x = 0; x < width; x++) {
+                const unsigned char *p = &rgba[((oy + y) * png.width + ox + x) * 4];
+                bool clear = p[3] < 128 ||
+                             (p[0] == TransparentR && p[1] == TransparentG && p[2] == TransparentB);
+                img.pixels[y * width + x] = clear ? 0 : PackColor(p[0], p[1], p[2]);
+                if (clear) img.solid = false; else img.empty = false;
+            }
+        Images.push_back(std::move(img));
+        slots[n] = (int)Images.size();
+    }
+    return 0;
+}
+
+
+int WriteBackBufferPng(const char *file)
+{
+    if (!file || !*file)
+        return -1;
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    png.width = BackWidth;
+    png.height = BackHeight;
+    png.format = PNG_FORMAT_RGB;
+    std::vector<unsigned char> rgb(BackWidth * BackHeight * 3);
+    for (int i = 0; i < BackWidth * BackHeight; i++) {
+        rgb[i * 3] = BackBuffer[i] >> 16 & 255;
+        rgb[i * 3 + 1] = BackBuffer[i] >> 8 & 255;
+        rgb[i * 3 + 2] = BackBuffer[i] & 255;
+    }
+    return png_image_write_to_file(&png, file, 0, rgb.data(), 0, nullptr) ? 0 : -1;
+}

@@ -1,0 +1,153 @@
+// files.cpp -- the kit's file access: the data folder, or its keyed
+// archive "<folder>.<ext>" when the folder lacks the file. Every read of
+// the archive is bounds-checked; a damaged archive reads as missing files.
+#include "platform/platform.h"
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+static bool ArchiveOn = false;
+static std::string ArchiveExt = "dat";
+static std::string ArchiveKey = "00000000";
+
+struct ArchiveEntry {
+    uint32_t offset, size, crc;
+};
+struct LoadedArchive {
+    bool tried = false;
+    bool valid = false;
+    std::vector<unsigned char> data;   // decrypted
+    std::map<std::string, ArchiveEntry> entries;
+};
+static std::map<std::string, LoadedArchive> Archives;
+
+int SetArchiveUse(int on) { ArchiveOn = on != 0; Archives.clear(); return 0; }
+int SetArchiveExtension(const char *ext) { ArchiveExt = ext ? ext : ""; Archives.clear(); return 0; }
+int SetArchiveKey(const char *key) { ArchiveKey = key ? key : ""; Archives.clear(); return 0; }
+
+uint32_t ArchiveCrc32(const unsigned char *data, size_t size)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < size; i++) {
+        crc ^= data[i];
+        for (int k = 0; k < 8; k++)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    return ~crc;
+}
+
+static uint64_t SplitMix(uint64_t x)
+{
+    x += 0x9E3779B97F4A7C15ull;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
+}
+
+// A position-addressable keystream, so any slice can be decoded alone.
+void ArchiveCrypt(unsigned char *data, size_t size, size_t position, const char *key)
+{
+    uint64_t seed = 1469598103934665603ull;
+    for (const char *p = key; *p; p++)
+        seed = (seed ^ (unsigned char)*p) * 1099511628211ull;
+    uint64_t block = ~0ull, stream = 0;
+    for (size_t i = 0; i < size; i++) {
+        size_t pos = position + i;
+        if (pos / 8 != block) {
+            block = pos / 8;
+            stream = SplitMix(seed + block);
+        }
+        data[i] ^= (unsigned char)(stream >> (8 * (pos % 8)));
+    }
+}
+
+static bool ReadWholeFile(const std::string &path, std::vector<unsigned char> &out)
+{
+    FILE *f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    out.clear();
+    unsigned char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        out.insert(out.end(), buf, buf + n);
+    bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
+static uint32_t ReadU32(const std::vector<unsigned char> &d, size_t at)
+{
+    return d[at] | d[at + 1] << 8 | d[at + 2] << 16 | (uint32_t)d[at + 3] << 24;
+}
+
+static void ParseArchive(LoadedArchive &a)
+{
+    std::vector<unsigned char> &d = a.data;
+    if (d.size() < 12 || std::memcmp(d.data(), "QWDA", 4) != 0 || ReadU32(d, 4) != 1)
+        return;
+    uint32_t count = ReadU32(d, 8);
+    ArchiveCrypt(d.data() + 12, d.size() - 12, 0, ArchiveKey.c_str());
+    size_t at = 12;
+    std::map<std::string, ArchiveEntry> entries;
+    for (uint32_t i = 0; i < count; i++) {
+        if (d.size() - at < 4)
+            return;
+        uint32_t len = ReadU32(d, at);
+        at += 4;
+        if (len == 0 || len > 1024 || d.size() - at < (size_t)len + 12)
+            return;
+        std::string name((const char *)d.data() + at, len);
+        at += len;
+        ArchiveEntry e{ReadU32(d, at), ReadU32(d, at + 4), ReadU32(d, at + 8)};
+        at += 12;
+        if (e.offset > d.size() || e.size > d.size() - e.offset)
+            return;
+        entries[name] = e;
+    }
+    a.entries = std::move(entries);
+    a.valid = true;
+}
+
+static bool ReadFromArchive(const std::string &name, std::vector<unsigned char> &out)
+{
+    size_t slash = name.find('/');
+    if (slash == std::string::npos || slash == 0)
+        return false;
+    std::string folder = name.substr(0, slash), inner = name.substr(slash + 1);
+    LoadedArchive &a = Archives[folder];
+    if (!a.tried) {
+        a.tried = true;
+        if (ReadWholeFile(folder + "." + ArchiveExt, a.data))
+            ParseArchive(a);
+    }
+    if (!a.valid)
+        return false;
+    auto it = a.entries.find(inner);
+    if (it == a.entries.end())
+        return false;
+    const ArchiveEntry &e = it->second;
+    const unsigned char *p = a.data.data() + e.offset;
+    if (ArchiveCrc32(p, e.size) != e.crc)
+        return false;
+    out.assign(p, p + e.size);
+    return true;
+}
+
+bool KitReadFile(const char *name, std::vector<unsigned char> &out)
+{
+    if (!name || !*name)
+        return false;
+    std::string path(name);
+    for (char &c : path)
+        if (c == '\\')
+            c = '/';
+    // Only names inside the working folder: the data is ours, not a path
+    // from outside, but keep it that way.
+    if (path[0] == '/' || path.find("..") != std::string::npos)
+        return false;
+    if (ReadWholeFile(path, out))
+        return true;
+    return ArchiveOn && ReadFromArchive(path, out);
+}

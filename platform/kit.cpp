@@ -1,0 +1,500 @@
+// kit.cpp -- the window, presenting with its pacing, the message pump,
+// keyboard and joypads, and replays of button words.
+#include "platform/platform.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+PlatformOptions Platform;
+
+static int ScreenW = 224, ScreenH = 144;
+static std::string WindowTitle = "Quarrowind for Windows";
+static bool Started = false;
+static bool Closed = false;
+static bool HadFocus = false, Focused = false, Minimized = false;
+static SDL_Window *Window = nullptr;
+static SDL_Renderer *Renderer = nullptr;
+static SDL_Texture *Texture = nullptr;
+
+// Pacing: presented frames are released by a 60 Hz clock whose deadlines
+// are absolute (start + k / 60 s), so nothing drifts however long it runs.
+static const uint64_t PresentRate = 60;
+static uint64_t ClockStart = 0, ClockFrames = 0;
+
+static int TestPadWord = 0;
+
+// Replay state.
+static std::vector<std::pair<long long, int>> ReplayRuns;
+static size_t ReplayRun = 0;
+static long long ReplayUsed = 0;
+static bool ReplayLoaded = false, ReplayEnded = false;
+static int ReplayWord = 0;
+static FILE *RecordFile = nullptr;
+static int RecordWord = -1;
+static long long RecordCount = 0;
+
+int SetLogFile(int) { return 0; }
+int SetScreenMode(int width, int height, int, int)
+{
+    ScreenW = width;
+    ScreenH = height;
+    return 0;
+}
+int SetWindowTitle(const char *text)
+{
+    WindowTitle = text ? text : "";
+    if (Window)
+        SDL_SetWindowTitle(Window, WindowTitle.c_str());
+    return 0;
+}
+int SetVerticalSyncWait(int) { return 0; }
+int ChangeWindowMode(int) { return 0; }
+
+static uint64_t NowNs()
+{
+    static uint64_t freq = SDL_GetPerformanceFrequency();
+    uint64_t c = SDL_GetPerformanceCounter();
+    return (uint64_t)((unsigned __int128)c * 1000000000u / freq);
+}
+
+static void RestartClock()
+{
+    ClockStart = NowNs();
+    ClockFrames = 0;
+}
+
+// --- replays -------------------------------------------------------------
+
+static const struct { const char *name; int bit; } KeyNames[] = {
+    {"DOWN", 1}, {"LEFT", 2}, {"RIGHT", 4}, {"UP", 8}, {"Z", 16}, {"X", 32},
+    {"C", 64}, {"A", 128}, {"S", 256}, {"D", 512}, {"Q", 1024}, {"W", 2048},
+    {"ESC", 4096}, {"SPACE", 8192}, {"NONE", 0},
+};
+
+static bool ParseWord(const std::string &text, int *word)
+{
+    if (text.empty())
+        return false;
+    if (std::isdigit((unsigned char)text[0])) {
+        char *end = nullptr;
+        long v = std::strtol(text.c_str(), &end, 0);
+        if (*end || v < 0 || v > 0x0FFFFFFF)
+            return false;
+        *word = (int)v;
+        return true;
+    }
+    int w = 0;
+    std::stringstream parts(text);
+    std::string name;
+    while (std::getline(parts, name, '+')) {
+        for (char &c : name)
+            c = (char)std::toupper((unsigned char)c);
+        bool found = false;
+        for (auto &k : KeyNames)
+            if (name == k.name) {
+                w |= k.bit;
+                found = true;
+            }
+        if (!found)
+            return false;
+    }
+    *word = w;
+    return true;
+}
+
+static bool LoadReplay(const std::string &file)
+{
+    std::ifstream in(file);
+    if (!in)
+        return false;
+    std::string line;
+    int lineNo = 0;
+    while (std::getline(in, line)) {
+        lineNo++;
+        size_t hash = line.find('#');
+        if (hash != std::string::npos)
+            line.resize(hash);
+        std::stringstream ss(line);
+        std::string count, word, extra;
+        if (!(ss >> count))
+            continue;
+        int w = 0;
+        char *end = nullptr;
+        long long n = std::strtoll(count.c_str(), &end, 10);
+        if (*end || n < 0 || !(ss >> word) || !ParseWord(word, &w) || (ss >> extra)) {
+            std::fprintf(stderr, "quarrowind: %s:%d: expected COUNT WORD\n", file.c_str(), lineNo);
+            return false;
+        }
+        if (n > 0)
+            ReplayRuns.push_back({n, w});
+    }
+    return true;
+}
+
+int ReadReplayWord(int *word)
+{
+    if (Platform.playFile.empty())
+        return 0;
+    if (ReplayEnded || ReplayRun >= ReplayRuns.size()) {
+        ReplayEnded = true;
+        Closed = true;
+        return -1;
+    }
+    ReplayWord = ReplayRuns[ReplayRun].second;
+    if (++ReplayUsed >= ReplayRuns[ReplayRun].first) {
+        ReplayRun++;
+        ReplayUsed = 0;
+    }
+    *word = ReplayWord;
+    return 1;
+}
+
+static void FlushRecord()
+{
+    if (RecordFile && RecordCount > 0)
+        std::fprintf(RecordFile, "%lld 0x%X\n", RecordCount, RecordWord);
+    RecordCount = 0;
+}
+
+void RecordButtonWord(int word)
+{
+    if (!RecordFile)
+        return;
+    if (word != RecordWord)
+        FlushRecord();
+    RecordWord = word;
+    RecordCount++;
+}
+
+// --- keyboard and joypads -----------------------------------------------
+
+// PC scan codes (as DirectInput numbers them) of the keys the game knows.
+static SDL_Scancode ScanToSdl(int code)
+{
+    switch (code) {
+    case 1: return SDL_SCANCODE_ESCAPE;
+    case 16: return SDL_SCANCODE_Q;
+    case 17: return SDL_SCANCODE_W;
+    case 30: return SDL_SCANCODE_A;
+    case 31: return SDL_SCANCODE_S;
+    case 32: return SDL_SCANCODE_D;
+    case 44: return SDL_SCANCODE_Z;
+    case 45: return SDL_SCANCODE_X;
+    case 46: return SDL_SCANCODE_C;
+    case 57: return SDL_SCANCODE_SPACE;
+    case 72: return SDL_SCANCODE_KP_8;
+    case 75: return SDL_SCANCODE_KP_4;
+    case 77: return SDL_SCANCODE_KP_6;
+    case 80: return SDL_SCANCODE_KP_2;
+    case 200: return SDL_SCANCODE_UP;
+    case 203: return SDL_SCANCODE_LEFT;
+    case 205: return SDL_SCANCODE_RIGHT;
+    case 208: return SDL_SCANCODE_DOWN;
+    default: return SDL_SCANCODE_UNKNOWN;
+    }
+}
+
+static bool KeyHeld(int code)
+{
+    if (!Window)
+        return false;
+    SDL_Scancode s = ScanToSdl(code);
+    if (s == SDL_SCANCODE_UNKNOWN)
+        return false;
+    const Uint8 *keys = SDL_GetKeyboardState(nullptr);
+    return keys && keys[s];
+}
+
+static const struct { int scan; int bit; } KeyButtons[] = {
+    {208, 1}, {80, 1}, {203, 2}, {75, 2}, {205, 4}, {77, 4}, {200, 8}, {72, 8},
+    {44, 16}, {45, 32}, {46, 64}, {30, 128}, {31, 256}, {32, 512}, {16, 1024},
+    {17, 2048}, {1, 4096}, {57, 8192},
+};
+
+static SDL_GameController *Pads[4];
+static SDL_JoystickID PadIds[4];
+
+static void OpenPad(int deviceIndex)
+{
+    if (!SDL_IsGameController(deviceIndex))
+        return;
+    SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(deviceIndex);
+    for (int i = 0; i < 4; i++)
+        if (Pads[i] && PadIds[i] == id)
+            return;
+    for (int i = 0; i < 4; i++)
+        if (!Pads[i]) {
+            Pads[i] = SDL_GameControllerOpen(deviceIndex);
+            if (Pads[i])
+                PadIds[i] = id;
+            return;
+        }
+}
+
+static void ClosePad(SDL_JoystickID id)
+{
+    for (int i = 0; i < 4; i++)
+        if (Pads[i] && PadIds[i] == id) {
+            SDL_GameControllerClose(Pads[i]);
+            Pads[i] = nullptr;
+        }
+}
+
+// Buttons 1-24 of a pad, in the order a player expects to count them.
+static const int PadButtonOrder[] = {
+    SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLER_BUTTON_B, SDL_CONTROLLER_BUTTON_X,
+    SDL_CONTROLLER_BUTTON_Y, SDL_CONTROLLER_BUTTON_LEFTSHOULDER,
+    SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, -1 /* left trigger */, -2 /* right trigger */,
+    SDL_CONTROLLER_BUTTON_BACK, SDL_CONTROLLER_BUTTON_START,
+    SDL_CONTROLLER_BUTTON_LEFTSTICK, SDL_CONTROLLER_BUTTON_RIGHTSTICK,
+    SDL_CONTROLLER_BUTTON_GUIDE, SDL_CONTROLLER_BUTTON_MISC1,
+    SDL_CONTROLLER_BUTTON_PADDLE1, SDL_CONTROLLER_BUTTON_PADDLE2,
+    SDL_CONTROLLER_BUTTON_PADDLE3, SDL_CONTROLLER_BUTTON_PADDLE4,
+    SDL_CONTROLLER_BUTTON_TOUCHPAD,
+};
+
+static int PadWord(SDL_GameController *pad)
+{
+    if (!pad)
+        return 0;
+    const int dead = 12000;
+    int word = 0;
+    int ax = SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTX);
+    int ay = SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTY);
+    if (ay > dead || SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_DPAD_DOWN)) word |= 1;
+    if (ax < -dead || SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_DPAD_LEFT)) word |= 2;
+    if (ax > dead || SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_DPAD_RIGHT)) word |= 4;
+    if (ay < -dead || SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_DPAD_UP)) word |= 8;
+    int n = 0;
+    for (int b : PadButtonOrder) {
+        bool held;
+        if (b == -1)
+            held = SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERLEFT) > 16000;
+        else if (b == -2)
+            held = SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERRIGHT) > 16000;
+        else
+            held = SDL_GameControllerGetButton(pad, (SDL_GameControllerButton)b);
+        if (held)
+            word |= 16 << n;
+        n++;
+    }
+    return word;
+}
+
+int GetPadState(int source)
+{
+    if (!Platform.playFile.empty())
+        return source == PadKeyboard1 ? ReplayWord : 0;
+    int word = 0;
+    if (source == PadKeyboard1) {
+        word = TestPadWord;
+        for (auto &k : KeyButtons)
+            if (KeyHeld(k.scan))
+                word |= k.bit;
+    }
+    if (source >= 0 && source < 4)
+        word |= PadWord(Pads[source]);
+    return word;
+}
+
+int IsKeyDown(int scanCode)
+{
+    if (!Platform.playFile.empty())
+        return scanCode == 1 ? (ReplayWord & 4096) != 0 : 0;
+    if (scanCode == 1 && (TestPadWord & 4096))
+        return 1;
+    return KeyHeld(scanCode) ? 1 : 0;
+}
+
+void SetTestPadState(int word) { TestPadWord = word; }
+void CloseWindowForTest() { Closed = true; }
+
+// --- window --------------------------------------------------------------
+
+int InitKit()
+{
+    if (Started)
+        return 0;
+    if (!Platform.playFile.empty() && !LoadReplay(Platform.playFile)) {
+        std::fprintf(stderr, "quarrowind: cannot read the replay %s\n", Platform.playFile.c_str());
+        return -1;
+    }
+    ReplayLoaded = true;
+    if (!Platform.recordFile.empty()) {
+        RecordFile = std::fopen(Platform.recordFile.c_str(), "w");
+        if (!RecordFile) {
+            std::fprintf(stderr, "quarrowind: cannot write the replay %s\n", Platform.recordFile.c_str());
+            return -1;
+        }
+        std::fprintf(RecordFile, "# quarrowind replay: COUNT WORD per line\n");
+    }
+    if (Platform.headless) {
+        if (SDL_Init(SDL_INIT_TIMER) != 0)
+            return -1;
+        Started = true;
+        InitAudio(false);
+        return 0;
+    }
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "0");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_GAMECONTROLLER) != 0) {
+        std::fprintf(stderr, "quarrowind: cannot start SDL: %s\n", SDL_GetError());
+        return -1;
+    }
+    int scale = Platform.scale < 1 ? 1 : Platform.scale > 16 ? 16 : Platform.scale;
+    Window = SDL_CreateWindow(WindowTitle.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                              ScreenW * scale, ScreenH * scale,
+                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!Window) {
+        std::fprintf(stderr, "quarrowind: cannot open the window: %s\n", SDL_GetError());
+        SDL_Quit();
+        return -1;
+    }
+    SDL_SetWindowMinimumSize(Window, ScreenW, ScreenH);
+    Renderer = SDL_CreateRenderer(Window, -1, SDL_RENDERER_ACCELERATED);
+    if (!Renderer)
+        Renderer = SDL_CreateRenderer(Window, -1, SDL_RENDERER_SOFTWARE);
+    if (Renderer)
+        Texture = SDL_CreateTexture(Renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                    BackWidth, BackHeight);
+    if (!Renderer || !Texture) {
+        std::fprintf(stderr, "quarrowind: cannot draw into the window: %s\n", SDL_GetError());
+        SDL_DestroyWindow(Window);
+        SDL_Quit();
+        return -1;
+    }
+    for (int i = 0; i < SDL_NumJoysticks(); i++)
+        OpenPad(i);
+    Started = true;
+    InitAudio(true);
+    RestartClock();
+    return 0;
+}
+
+int EndKit()
+{
+    FlushRecord();
+    if (RecordFile) {
+        std::fclose(RecordFile);
+        RecordFile = nullptr;
+    }
+    if (!Started)
+        return 0;
+    EndAudio();
+    for (int i = 0; i < 4; i++)
+        if (Pads[i]) {
+            SDL_GameControllerClose(Pads[i]);
+            Pads[i] = nullptr;
+        }
+    if (Texture) SDL_DestroyTexture(Texture);
+    if (Renderer) SDL_DestroyRenderer(Renderer);
+    if (Window) SDL_DestroyWindow(Window);
+    Texture = nullptr;
+    Renderer = nullptr;
+    Window = nullptr;
+    SDL_Quit();
+    Started = false;
+    return 0;
+}
+
+static void ToggleFullscreen()
+{
+    bool full = SDL_GetWindowFlags(Window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_SetWindowFullscreen(Window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+// Waits for the next deadline of the 60 Hz clock. A frame that comes late
+// is shown at once (catching up); after a long stall the clock restarts
+// rather than rushing through the missed frames.
+static void WaitForDeadline()
+{
+    ClockFrames++;
+    uint64_t deadline = ClockStart + ClockFrames * 1000000000ull / PresentRate;
+    uint64_t now = NowNs();
+    if (now > deadline) {
+        if (now - deadline > 3 * 1000000000ull / PresentRate)
+            RestartClock();
+        return;
+    }
+    while (deadline - now > 2000000) {
+        SDL_Delay((Uint32)((deadline - now - 1000000) / 1000000));
+        now = NowNs();
+        if (now >= deadline)
+            return;
+    }
+    while (NowNs() < deadline) {
+    }
+}
+
+int PresentFrame()
+{
+    if (!Window)
+        return 0;
+    WaitForDeadline();
+    SDL_UpdateTexture(Texture, nullptr, BackBufferPixels(), BackWidth * 4);
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(Renderer, &ow, &oh);
+    int scale = std::min(ow / BackWidth, oh / BackHeight);
+    if (scale < 1)
+        scale = 1;
+    SDL_Rect dst{(ow - BackWidth * scale) / 2, (oh - BackHeight * scale) / 2, BackWidth * scale,
+                 BackHeight * scale};
+    SDL_SetRenderDrawColor(Renderer, 0, 0, 0, 255);
+    SDL_RenderClear(Renderer);
+    SDL_RenderCopy(Renderer, Texture, nullptr, &dst);
+    SDL_RenderPresent(Renderer);
+    return 0;
+}
+
+static void HandleEvent(const SDL_Event &e)
+{
+    switch (e.type) {
+    case SDL_QUIT:
+        Closed = true;
+        break;
+    case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+        case SDL_WINDOWEVENT_CLOSE: Closed = true; break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: Focused = HadFocus = true; break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: Focused = false; break;
+        case SDL_WINDOWEVENT_MINIMIZED: Minimized = true; break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_MAXIMIZED: Minimized = false; break;
+        }
+        break;
+    case SDL_KEYDOWN:
+        if (!e.key.repeat && (e.key.keysym.sym == SDLK_F11 ||
+                              (e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT))))
+            ToggleFullscreen();
+        break;
+    case SDL_CONTROLLERDEVICEADDED: OpenPad(e.cdevice.which); break;
+    case SDL_CONTROLLERDEVICEREMOVED: ClosePad(e.cdevice.which); break;
+    }
+}
+
+int ProcessMessage()
+{
+    if (Closed)
+        return -1;
+    if (!Window)
+        return 0;
+    SDL_Event e;
+    while (SDL_PollEvent(&e))
+        HandleEvent(e);
+    // In the background the game stands still until it is active again.
+    if (!Closed && (Minimized || (HadFocus && !Focused))) {
+        while (!Closed && (Minimized || (HadFocus && !Focused)))
+            if (SDL_WaitEventTimeout(&e, 100))
+                HandleEvent(e);
+        RestartClock();
+    }
+    return Closed ? -1 : 0;
+}

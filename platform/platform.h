@@ -1,0 +1,134 @@
+// platform.h -- the kit layer: window, back buffer, images, input devices,
+// file access (data folder or keyed archive) and sound, over SDL2, libpng
+// and libvorbis. Operation names follow the kit the game was written for;
+// each comment says what the game relies on.
+//
+// Everything here may be used by the game's subsystems; nothing else of
+// the platform is visible to them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// ---------------------------------------------------------------------------
+// Run options: set once by the driver's command line before InitKit.
+
+struct PlatformOptions {
+    bool headless = false;       // no window, no audio device, no waiting
+    int scale = 1;               // window opens at scale x 224 by scale x 144
+    long long frameLimit = 0;    // > 0: the N-th frame's ProcessMessage reports closed
+    std::string playFile;        // replay: button words come from this file
+    std::string recordFile;      // record every poll's button word here
+};
+
+extern PlatformOptions Platform;
+
+// ---------------------------------------------------------------------------
+// Start-up and shutdown. Each returns 0, or -1 where the comment says.
+
+int SetLogFile(int enabled);                  // no log is ever written
+int SetScreenMode(int width, int height, int colourBits, int refreshRate);
+int SetWindowTitle(const char *text);
+int SetVerticalSyncWait(int on);
+int ChangeWindowMode(int windowed);
+int InitKit();                                // -1 when SDL cannot start
+int SetDrawTarget(int screen);                // only the back buffer exists
+int SetArchiveUse(int on);
+int SetArchiveExtension(const char *ext);     // "dat": qddat/x is read from qddat.dat
+int SetArchiveKey(const char *key);           // the eight-digit key
+int SetTransparentColor(int r, int g, int b); // images loaded later skip this colour
+int EndKit();                                 // closes everything; safe to call twice
+
+const int DrawScreenBack = -2;                // SetDrawTarget's argument
+
+// Fills `count` slots with image handles (handles are >= 1), row by row.
+// -1, and no slot written, when the file is missing, damaged or too small.
+int LoadDividedImage(const char *file, int count, int columns, int rows,
+                     int width, int height, int *slots);
+
+// ---------------------------------------------------------------------------
+// Frame pacing and the window.
+
+// Shows the back buffer. Paced by a 60 Hz timer against absolute deadlines;
+// in headless runs it only counts.
+int PresentFrame();
+
+// Pumps window events. -1 once the window has been closed (and on every
+// later call). While the window is minimised or has lost the focus it had,
+// it keeps pumping and does not return until the window is active again.
+int ProcessMessage();
+
+// ---------------------------------------------------------------------------
+// Drawing into the 224 x 144 back buffer (32-bit 0xAARRGGBB, opaque).
+
+const int BackWidth = 224;
+const int BackHeight = 144;
+
+unsigned PackColor(int r, int g, int b);
+int DrawSolidRect(int x1, int y1, int x2, int y2, unsigned colour, int filled);
+// Corners (x1, y1) and (x2, y2); x1 > x2 mirrors left-right, y1 > y2 top-bottom.
+int DrawImageStretched(int x1, int y1, int x2, int y2, int image, int transparent);
+int SetDrawBrightness(int r, int g, int b);
+int SetBlendMode(int mode, int amount);       // (1, 128) alpha blend, (0, 255) none
+
+const uint32_t *BackBufferPixels();           // BackWidth * BackHeight pixels
+int WriteBackBufferPng(const char *file);     // 0, or -1 when it cannot be written
+
+// ---------------------------------------------------------------------------
+// Input.
+
+const int PadKeyboard1 = 0;                   // keyboard merged with joypad 1
+const int PadJoypad2 = 1;
+const int PadJoypad3 = 2;
+const int PadJoypad4 = 3;
+
+// The button word of one source; in a replay, source 0 carries the whole
+// recorded word and the others read 0.
+int GetPadState(int source);
+// Non-zero while the key (PC scan code) is held; in a replay, Escape (1)
+// follows the recorded word's Escape bit.
+int IsKeyDown(int scanCode);
+// Replays, for the input subsystem's poll: 0 when no replay runs; 1 with
+// the next recorded word in *word; -1 when the replay has ended (the window
+// then counts as closed and the poll must leave its words as they were).
+int ReadReplayWord(int *word);
+// Writes the word of a poll to --record.
+void RecordButtonWord(int word);
+
+// Tests: feed the devices without a window.
+void SetTestPadState(int word);
+void CloseWindowForTest();
+
+// ---------------------------------------------------------------------------
+// Files of the data folder: names may use '\' or '/'. The folder is
+// preferred; otherwise the keyed archive "<folder>.dat" is read.
+// false when the file is in neither (a damaged archive reads as missing).
+bool KitReadFile(const char *name, std::vector<unsigned char> &out);
+
+// The archive format, shared by the reader and tools/mkarchive.
+// Header: "QWDA" u32 version(1) u32 count; then count entries of
+// u32 nameLength, name bytes, u32 offset, u32 size, u32 crc32 of plain bytes;
+// then the data. Every byte after the 12-byte header is XORed with a
+// keystream made from the eight-digit key (see ArchiveCrypt).
+void ArchiveCrypt(unsigned char *data, size_t size, size_t position, const char *key);
+uint32_t ArchiveCrc32(const unsigned char *data, size_t size);
+
+// ---------------------------------------------------------------------------
+// Sound. Handles are >= 1; every operation on -1 does nothing and returns -1.
+// Levels are hundredths of a decibel: 10000 is the sound's own loudness.
+
+int SetSoundLoadMode(int mode);               // 0 decode whole, 3 stream
+int LoadSound(const char *file, int buffers, int option);
+int StartSound(int handle, int mode, int fromStart);  // mode 1 once, 3 loop
+int HaltSound(int handle);
+int IsSoundPlaying(int handle);               // 1, 0, or -1 for an invalid handle
+int SetSoundVolume(int level, int handle);
+int SetSoundLoopPoint(int milliseconds, int handle);
+
+void InitAudio(bool openDevice);              // called by InitKit
+void EndAudio();                              // called by EndKit
+int MixerRate();                              // frames per second of the mix
+// Pulls `frames` stereo frames of the mix (interleaved int16), as the audio
+// device would; used by tests and benchmarks when there is no device.
+void MixAudio(int16_t *out, int frames);
