@@ -26,6 +26,17 @@ void DrawCell(int x, int y, int word)
     DrawImageStretched(x1, y1, x2, y2, image, 1);
 }
 
+// Layers 2 and 3 lie right beneath 0 and 1, which share their scroll
+// pair: a cell of theirs under an opaque tile of the layer above is never
+// seen, and the busiest screens are mostly that.
+static bool Covered(int layer, int row, int column)
+{
+    if (layer < 2)
+        return false;
+    int above = Layers[layer - 2][row][column];
+    return IsImageOpaque(TileSheet[above & CellTileMask]) != 0;
+}
+
 void DrawLayer(int layer)
 {
     const int *pair = ScrollPairs[layer & 1];
@@ -34,7 +45,8 @@ void DrawLayer(int layer)
         for (int row = 0; row < 32; row++) {
             const int *cells = Layers[layer & 3][row];
             for (int column = 0; column < 32; column++) {
-                if (x > -8 && x < BackWidth && y > -8 && y < BackHeight)
+                if (x > -8 && x < BackWidth && y > -8 && y < BackHeight &&
+                    !Covered(layer & 3, row, column))
                     DrawCell(x, y, cells[column]);
                 x += 8;
                 if (x > 248)

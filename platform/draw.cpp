@@ -14,9 +14,49 @@ struct KitImage {
     int width = 0, height = 0;
     std::vector<uint32_t> pixels;
     bool empty = true;   // every pixel transparent: nothing to draw
-    bool solid = true;   // no pixel transparent
+    bool opaque = true;  // every pixel drawn
+    int tile = -1;       // 8 x 8 images: their entry in Tiles
 };
 static std::vector<KitImage> Images;   // handle h is Images[h - 1]
+
+// 8 x 8 images also keep their four mirror turns ready, plain and with the
+// red tint, and the drawn pixels of each row as a mask: the tile sheet is
+// drawn thousands of times a frame.
+struct TilePixels {
+    uint32_t px[2][4][64];   // [tinted][turn]
+    uint32_t drawn[4][64];   // all ones where a pixel is drawn
+    uint8_t rowMask[4][8];
+};
+static std::vector<TilePixels> Tiles;
+static const uint32_t AllDrawn[8] = {~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u};
+
+static inline uint32_t TintPixel(uint32_t p)
+{
+    return (p & 0xFFFF0000u) | ((p >> 8 & 255) * 127 / 255) << 8 | (p & 255) * 127 / 255;
+}
+
+static void PrepareTurns(KitImage &img)
+{
+    if (img.width != 8 || img.height != 8)
+        return;
+    TilePixels t{};
+    for (int turn = 0; turn < 4; turn++)
+        for (int y = 0; y < 8; y++)
+            for (int x = 0; x < 8; x++) {
+                int sx = turn & 1 ? 7 - x : x, sy = turn & 2 ? 7 - y : y;
+                uint32_t p = img.pixels[sy * 8 + sx];
+                t.px[0][turn][y * 8 + x] = p;
+                t.px[1][turn][y * 8 + x] = p >> 24 ? TintPixel(p) : 0;
+                t.drawn[turn][y * 8 + x] = p >> 24 ? 0xFFFFFFFFu : 0;
+                if (p >> 24)
+                    t.rowMask[turn][y] |= 1 << x;
+            }
+    img.tile = (int)Tiles.size();
+    Tiles.push_back(t);
+}
+
+// The tile path: natural size, any mirror turn, clipped to the buffer.
+static void DrawTurned(const TilePixels &t, int left, int top, int turn, bool transparent);
 
 static int TransparentR = 0, TransparentG = 0, TransparentB = 255;
 static int BrightR = 255, BrightG = 255, BrightB = 255;
@@ -103,6 +143,10 @@ int DrawImageStretched(int x1, int y1, int x2, int y2, int image, int transparen
     bool plain = BrightR == 255 && BrightG == 255 && BrightB == 255;
     bool blend = BlendMode == 1 && BlendAmount < 255;
     bool natural = w == img.width && h == img.height;
+    if (natural && img.tile >= 0) {
+        DrawTurned(Tiles[img.tile], left, top, (flipX ? 1 : 0) | (flipY ? 2 : 0), transparent);
+        return 0;
+    }
     for (int y = cy0; y < cy1; y++) {
         int v = y - top;
         int sy = natural ? v : v * img.height / h;
@@ -124,6 +168,58 @@ int DrawImageStretched(int x1, int y1, int x2, int y2, int image, int transparen
         }
     }
     return 0;
+}
+
+// The rows below are written so that the compiler turns them into vector
+// code: the half-transparent window layer alone may cover the screen.
+static void DrawTurned(const TilePixels &t, int left, int top, int turn, bool transparent)
+{
+    bool plain = BrightR == 255 && BrightG == 255 && BrightB == 255;
+    bool tint = BrightR == 255 && BrightG == 127 && BrightB == 127;
+    bool blend = BlendMode == 1 && BlendAmount < 255;
+    const uint32_t *src = t.px[tint ? 1 : 0][turn];
+    const uint32_t *drawn = t.drawn[turn];
+    const uint8_t *rowMask = t.rowMask[turn];
+    int y0 = top < 0 ? -top : 0, y1 = top + 8 > BackHeight ? BackHeight - top : 8;
+    int x0 = left < 0 ? -left : 0, x1 = left + 8 > BackWidth ? BackWidth - left : 8;
+    unsigned clip = (0xFFu << x0) & (0xFFu >> (8 - x1));
+    uint16_t sa = (uint16_t)BlendAmount, da = (uint16_t)(255 - BlendAmount);
+    uint32_t *d = &BackBuffer[top * BackWidth + left];
+    for (int v = y0; v < y1; v++) {
+        unsigned mask = (transparent ? rowMask[v] : 0xFFu) & clip;
+        if (!mask)
+            continue;
+        const uint32_t *s = src + v * 8;
+        uint32_t *dr = d + v * BackWidth;
+        if (clip != 0xFF || !(plain || tint)) {
+            for (int u = x0; u < x1; u++)
+                if (mask >> u & 1) {
+                    uint32_t p = plain || tint ? s[u] : Shade(t.px[0][turn][v * 8 + u]);
+                    dr[u] = blend ? Blend(p, dr[u]) : (p | 0xFF000000u);
+                }
+        } else if (blend) {
+            uint8_t *db = (uint8_t *)dr;
+            const uint8_t *sb = (const uint8_t *)s, *mb = (const uint8_t *)(drawn + v * 8);
+            if (!transparent)
+                mb = (const uint8_t *)AllDrawn;
+            for (int i = 0; i < 32; i++) {
+                uint16_t x = (uint16_t)(sb[i] * sa + db[i] * da);
+                uint8_t b = (uint8_t)((x + 1 + (x >> 8)) >> 8);
+                db[i] = (uint8_t)((b & mb[i]) | (db[i] & ~mb[i]));
+            }
+        } else if (mask == 0xFF) {
+            std::memcpy(dr, s, 32);
+        } else {
+            const uint32_t *m = drawn + v * 8;
+            for (int u = 0; u < 8; u++)
+                dr[u] = (s[u] & m[u]) | (dr[u] & ~m[u]);
+        }
+    }
+}
+
+int IsImageOpaque(int image)
+{
+    return image >= 1 && image <= (int)Images.size() && Images[image - 1].opaque ? 1 : 0;
 }
 
 int LoadDividedImage(const char *file, int count, int columns, int rows,
@@ -163,8 +259,12 @@ int LoadDividedImage(const char *file, int count, int columns, int rows,
                 bool clear = p[3] < 128 ||
                              (p[0] == TransparentR && p[1] == TransparentG && p[2] == TransparentB);
                 img.pixels[y * width + x] = clear ? 0 : PackColor(p[0], p[1], p[2]);
-                if (clear) img.solid = false; else img.empty = false;
+                if (clear)
+                    img.opaque = false;
+                else
+                    img.empty = false;
             }
+        PrepareTurns(img);
         Images.push_back(std::move(img));
         slots[n] = (int)Images.size();
     }

@@ -315,6 +315,7 @@ int IsKeyDown(int scanCode)
 
 void SetTestPadState(int word) { TestPadWord = word; }
 void CloseWindowForTest() { Closed = true; }
+void ReopenWindowForTest() { Closed = false; }
 
 // --- window --------------------------------------------------------------
 
@@ -433,8 +434,12 @@ static void WaitForDeadline()
     }
 }
 
+static long long PresentCalls = 0;
+long long PresentedFrames() { return PresentCalls; }
+
 int PresentFrame()
 {
+    PresentCalls++;
     if (!Window)
         return 0;
     WaitForDeadline();

@@ -53,6 +53,7 @@ int LoadDividedImage(const char *file, int count, int columns, int rows,
 // Shows the back buffer. Paced by a 60 Hz timer against absolute deadlines;
 // in headless runs it only counts.
 int PresentFrame();
+long long PresentedFrames();                  // how often PresentFrame ran
 
 // Pumps window events. -1 once the window has been closed (and on every
 // later call). While the window is minimised or has lost the focus it had,
@@ -71,6 +72,7 @@ int DrawSolidRect(int x1, int y1, int x2, int y2, unsigned colour, int filled);
 int DrawImageStretched(int x1, int y1, int x2, int y2, int image, int transparent);
 int SetDrawBrightness(int r, int g, int b);
 int SetBlendMode(int mode, int amount);       // (1, 128) alpha blend, (0, 255) none
+int IsImageOpaque(int image);                 // 1 when every pixel of the image is drawn
 
 const uint32_t *BackBufferPixels();           // BackWidth * BackHeight pixels
 int WriteBackBufferPng(const char *file);     // 0, or -1 when it cannot be written
@@ -99,6 +101,7 @@ void RecordButtonWord(int word);
 // Tests: feed the devices without a window.
 void SetTestPadState(int word);
 void CloseWindowForTest();
+void ReopenWindowForTest();                   // undoes a close, for in-process tests
 
 // ---------------------------------------------------------------------------
 // Files of the data folder: names may use '\' or '/'. The folder is

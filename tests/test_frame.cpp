@@ -1,0 +1,115 @@
+// The frame step, the frame counter and the button word.
+#include "driver/driver.h"
+#include "input/input.h"
+#include "platform/platform.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void Headless()
+{
+    Platform.headless = true;
+    Platform.frameLimit = 0;
+    InitKit();
+    ReopenWindowForTest();
+    SetTestPadState(0);
+}
+
+TEST(Frame, FourOfEveryFiveFramesArePresented)
+{
+    Headless();
+    // Which frames are skipped depends only on the count since start-up.
+    while (PresentCounter % 5 != 0)
+        WaitFrames(1);
+    long long before = PresentedFrames();
+    for (int i = 0; i < 75; i++)
+        ASSERT_EQ(WaitFrames(1), 0);
+    EXPECT_EQ(PresentedFrames() - before, 60);
+}
+
+TEST(Frame, ClosedWindowEndsTheWaitWithoutPolling)
+{
+    Headless();
+    SetTestPadState(16);
+    WaitFrames(1);
+    SetTestPadState(32);
+    int start = PresentCounter;
+    Platform.frameLimit = start + 10;     // closes during the tenth frame
+    EXPECT_EQ(WaitFrames(60), -1);
+    EXPECT_EQ(PresentCounter - start, 10);
+    EXPECT_EQ(HeldButtons(), 16);         // not polled
+    EXPECT_EQ(WaitFrames(1), -1);         // and closed for good
+    Headless();
+}
+
+TEST(Frame, ZeroFramesOnlyPolls)
+{
+    Headless();
+    WaitFrames(1);                        // a poll with nothing held
+    int start = PresentCounter;
+    SetTestPadState(16);
+    EXPECT_EQ(WaitFrames(0), 0);
+    EXPECT_EQ(PresentCounter, start);
+    EXPECT_EQ(PressedButtons(), 16);
+    SetTestPadState(0);
+}
+
+TEST(Frame, WaitForButtonReturnsAtOnceWhileHeld)
+{
+    Headless();
+    SetTestPadState(8);
+    WaitFrames(0);
+    int start = PresentCounter;
+    EXPECT_EQ(WaitForButton(), 0);
+    EXPECT_EQ(PresentCounter, start);
+    SetTestPadState(0);
+}
+
+TEST(Frame, CounterWrapsWithItsPhases)
+{
+    FrameCounter = 254;
+    AdvanceFrameCounter();
+    EXPECT_EQ(FrameCounter, 255);
+    EXPECT_EQ(FramePhase2, 1);
+    EXPECT_EQ(FramePhase4, 3);
+    EXPECT_EQ(FramePhase8, 7);
+    EXPECT_EQ(FramePhase32, 31);
+    AdvanceFrameCounter();
+    EXPECT_EQ(FrameCounter, 0);
+    EXPECT_EQ(FramePhase2 + FramePhase4 + FramePhase8 + FramePhase32, 0);
+}
+
+TEST(Buttons, PressedOnlyAfterAPollWithNothingHeld)
+{
+    Headless();
+    SetTestPadState(0);
+    WaitFrames(0);
+    const struct { int held; int pressed; } polls[] = {
+        {16, 16},   // Z after nothing
+        {16, 0},    // still held
+        {48, 0},    // X while Z is held is not seen
+        {0, 0},
+        {24, 24},   // Z and Up together
+        {0, 0},
+        {16, 16},   // again after a release
+    };
+    for (auto p : polls) {
+        SetTestPadState(p.held);
+        WaitFrames(0);
+        EXPECT_EQ(HeldButtons(), p.held);
+        EXPECT_EQ(PressedButtons(), p.pressed) << p.held;
+    }
+    SetTestPadState(0);
+}
+
+TEST(Buttons, ButtonNumber)
+{
+    const struct { int mask, n; } cases[] = {
+        {16, 4}, {1, 0}, {32768, 15}, {1 << 27, 27}, {48, -1}, {0, -1}, {-16, -1},
+    };
+    for (auto c : cases)
+        EXPECT_EQ(ButtonNumber(c.mask), c.n) << c.mask;
+}
+
+} // namespace

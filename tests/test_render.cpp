@@ -1,0 +1,221 @@
+// The renderer, pixel by pixel, over a small synthetic tile sheet.
+#include "display/display.h"
+#include "platform/platform.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+const uint32_t Black = 0xFF000000, Red = 0xFFFF0000, Green = 0xFF00FF00, White = 0xFFFFFFFF,
+               Grey = 0xFFC8C8C8;
+
+// Tiles: 1 red, 2 green, 3 a gradient (x * 30, y * 30, 0), 4 one white
+// pixel at (0, 0) on transparent blue, 5 white, 6 grey; all others blue.
+void WriteSheet(const char *file)
+{
+    std::vector<unsigned char> rgb(128 * 232 * 3);
+    for (int y = 0; y < 232; y++)
+        for (int x = 0; x < 128; x++) {
+            int n = (y / 8) * 16 + x / 8, u = x % 8, v = y % 8;
+            unsigned char r = 0, g = 0, b = 255;
+            if (n == 1) r = 255, b = 0;
+            if (n == 2) g = 255, b = 0;
+            if (n == 3) r = u * 30, g = v * 30, b = 0;
+            if (n == 4 && u == 0 && v == 0) r = g = b = 255;
+            if (n == 5) r = g = b = 255;
+            if (n == 6) r = g = b = 200;
+            unsigned char *p = &rgb[(y * 128 + x) * 3];
+            p[0] = r, p[1] = g, p[2] = b;
+        }
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    png.width = 128;
+    png.height = 232;
+    png.format = PNG_FORMAT_RGB;
+    ASSERT_TRUE(png_image_write_to_file(&png, file, 0, rgb.data(), 0, nullptr));
+}
+
+class Render : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        std::system("mkdir -p testwork/render");
+        WriteSheet("testwork/render/sheet.png");
+        SetTransparentColor(0, 0, 255);
+        ASSERT_EQ(LoadDividedImage("testwork/render/sheet.png", 464, 16, 29, 8, 8, Slots), 0);
+    }
+    void SetUp() override
+    {
+        std::memcpy(TileSheet, Slots, sizeof Slots);
+        for (int n = 464; n < 512; n++)
+            TileSheet[n] = 0;
+        for (int l = 0; l < 4; l++)
+            FillCells(l, 0, 0, 32, 32, 144);
+        HideAllSprites();
+        SetScroll(0, 0, 0);
+        SetScroll(1, 0, 0);
+        SetGauges(0, 0);
+        SetDisplayFlags(7);
+    }
+    static uint32_t At(int x, int y) { return BackBufferPixels()[y * BackWidth + x]; }
+    static int Slots[512];
+};
+int Render::Slots[512];
+
+TEST_F(Render, FlagsChooseWhatIsShown)
+{
+    PutCell(0, 0, 0, 1);          // playfield
+    PutCell(1, 1, 0, 2);          // overlay
+    SetSprite(0, 5, 16, 0);
+    SetGauges(4, 0);
+    const struct { int flags; uint32_t field, overlay, sprite, gauge; } cases[] = {
+        {0, Black, Black, Black, Black},
+        {2, Black, Green, Black, Red},
+        {4, Black, Black, White, Black},
+        {7, Red, Green, White, Red},
+        {775, Red, Green, White, Red},
+    };
+    for (auto c : cases) {
+        SetDisplayFlags(c.flags);
+        RenderDisplay();
+        EXPECT_EQ(At(3, 3), c.field) << c.flags;
+        EXPECT_EQ(At(11, 3), c.overlay) << c.flags;
+        EXPECT_EQ(At(19, 3), c.sprite) << c.flags;
+        EXPECT_EQ(At(9, 130), c.gauge) << c.flags;
+    }
+}
+
+TEST_F(Render, StackingOrder)
+{
+    // Each column of cells adds one more thing on top.
+    for (int x = 0; x < 6; x++)
+        PutCell(2, x, 0, 1);                      // red ground
+    for (int x = 1; x < 6; x++)
+        PutCell(0, x, 0, 2);                      // green playfield
+    for (int x = 2; x < 6; x++)
+        SetSprite(10 + x, 5, 8 * x, 0);           // white back sprites
+    for (int x = 3; x < 6; x++)
+        PutCell(3, x, 0, 6);                      // grey window, blended
+    for (int x = 4; x < 6; x++)
+        PutCell(1, x, 0, 1);                      // red overlay
+    SetSprite(1, 2 | CellFront, 40, 0);           // green front sprite
+    RenderDisplay();
+    EXPECT_EQ(At(4, 4), Red);
+    EXPECT_EQ(At(12, 4), Green);
+    EXPECT_EQ(At(20, 4), White);
+    unsigned mix = (200 * 128 + 255 * 127) / 255;
+    EXPECT_EQ(At(28, 4), 0xFF000000u | mix << 16 | mix << 8 | mix);
+    EXPECT_EQ(At(36, 4), Red);
+    EXPECT_EQ(At(44, 4), Green);
+}
+
+TEST_F(Render, LowerSpriteNumbersLieInFront)
+{
+    SetSprite(0, 1, 50, 50);
+    SetSprite(1, 2, 50, 50);
+    SetSprite(127, 5, 50, 50);
+    RenderDisplay();
+    EXPECT_EQ(At(53, 53), Red);
+    SetSprite(0, 144, 50, 50);    // the blank tile draws nothing
+    RenderDisplay();
+    EXPECT_EQ(At(53, 53), Green);
+}
+
+TEST_F(Render, HorizontalScrollWraps)
+{
+    PutCell(0, 0, 0, 1);
+    PutCell(0, 28, 0, 2);
+    PutCell(0, 31, 0, 5);
+    SetScroll(0, 4, 0);
+    RenderDisplay();
+    EXPECT_EQ(At(0, 0), Red);         // column 0 from x = -4
+    EXPECT_EQ(At(3, 0), Red);
+    EXPECT_EQ(At(4, 0), Black);
+    EXPECT_EQ(At(220, 0), Green);     // column 28 at x = 220
+    EXPECT_EQ(At(223, 0), Green);
+    SetScroll(0, -8, 0);              // column 31 wraps to the left edge
+    RenderDisplay();
+    EXPECT_EQ(At(0, 0), White);
+    EXPECT_EQ(At(8, 0), Red);
+}
+
+TEST_F(Render, VerticalScrollDrawsTheLayerAgainBelow)
+{
+    PutCell(0, 0, 25, 1);
+    PutCell(0, 0, 0, 2);
+    PutCell(0, 0, 10, 5);
+    SetScroll(0, 0, 200);
+    RenderDisplay();
+    EXPECT_EQ(At(0, 0), Red);         // row 25 at the top
+    EXPECT_EQ(At(0, 56), Green);      // row 0 again, 256 lower
+    EXPECT_EQ(At(0, 136), White);     // row 10
+    SetScroll(0, 0, -8);              // nothing above row 0
+    PutCell(0, 0, 31, 1);
+    RenderDisplay();
+    EXPECT_EQ(At(0, 0), Black);
+    EXPECT_EQ(At(0, 8), Green);
+}
+
+TEST_F(Render, MirrorsAndTint)
+{
+    const struct { int bits; int sx, sy; } cases[] = {
+        {0, 0, 0}, {CellMirrorX, 7, 0}, {CellMirrorY, 0, 7}, {CellMirrorX | CellMirrorY, 7, 7},
+    };
+    for (auto c : cases) {
+        PutCell(0, 0, 0, 3 | c.bits);
+        RenderDisplay();
+        // screen pixel (1, 2) shows source pixel (sx ^ 1, sy ^ 2) of the gradient
+        int u = c.sx ? 6 : 1, v = c.sy ? 5 : 2;
+        EXPECT_EQ(At(1, 2), 0xFF000000u | (unsigned)(u * 30) << 16 | (unsigned)(v * 30) << 8) << c.bits;
+    }
+    PutCell(0, 0, 0, 5 | CellTint);
+    RenderDisplay();
+    EXPECT_EQ(At(4, 4), 0xFFFF7F7Fu);
+    PutCell(0, 0, 0, 4 | CellMirrorX);   // transparent pixels keep what lies beneath
+    PutCell(2, 0, 0, 2);
+    RenderDisplay();
+    EXPECT_EQ(At(7, 0), White);
+    EXPECT_EQ(At(0, 0), Green);
+}
+
+TEST_F(Render, GaugeBars)
+{
+    SetGauges(64, 3);
+    RenderDisplay();
+    EXPECT_EQ(At(8, 129), Red);
+    EXPECT_EQ(At(71, 131), Red);
+    EXPECT_EQ(At(72, 130), Black);
+    EXPECT_EQ(At(8, 128), Black);
+    EXPECT_EQ(At(8, 132), Black);
+    EXPECT_EQ(At(10, 133), 0xFF7F7FFFu);
+    EXPECT_EQ(At(10, 134), 0xFF7F7FFFu);
+    EXPECT_EQ(At(11, 134), Black);
+    SetScroll(1, 0, 112);
+    RenderDisplay();
+    EXPECT_EQ(At(8, 17), Red);
+    EXPECT_EQ(At(8, 19), Red);
+    EXPECT_EQ(At(8, 21), 0xFF7F7FFFu);
+    EXPECT_EQ(At(8, 129), Black);
+    SetScroll(1, 0, 0);
+    SetGauges(0, -5);                     // empty and negative lengths draw nothing
+    RenderDisplay();
+    EXPECT_EQ(At(8, 130), Black);
+    EXPECT_EQ(At(7, 133), Black);
+    EXPECT_EQ(At(3, 133), Black);
+}
+
+TEST_F(Render, TilesWithoutAnImageDrawNothing)
+{
+    PutCell(2, 0, 0, 2);
+    PutCell(0, 0, 0, 470 | CellTint | CellMirrorX);
+    SetSprite(0, 464, 0, 0);
+    RenderDisplay();
+    EXPECT_EQ(At(3, 3), Green);
+}
+
+} // namespace
