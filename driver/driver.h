@@ -14,6 +14,7 @@ extern int ExitStatus;              // what the program returns
 int StartUp();
 void ResetPlayer();
 int RunGame();                      // the entry point's body: outer loop and shutdown
+int RunTestCard();                  // a still picture for checking a display
 
 int WaitFrames(int n);
 int WaitForButton();

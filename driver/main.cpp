@@ -18,6 +18,7 @@ static const char *const Usage =
     "  --record FILE      write the buttons of every frame to a replay file\n"
     "  --dump-state FILE  on exit, write the game's state as JSON\n"
     "  --screenshot FILE  on exit, write the last picture as PNG\n"
+    "  --test-card        show the font, a framed window and every tile instead of the game\n"
     "  --help, --version\n";
 
 static bool NeedValue(int argc, char **argv, int i)
@@ -41,6 +42,7 @@ static bool ParseCount(const char *text, long long low, long long high, long lon
 int main(int argc, char **argv)
 {
     std::string dumpFile, screenshotFile;
+    bool testCard = false;
     for (int i = 1; i < argc; i++) {
         const char *a = argv[i];
         long long n = 0;
@@ -50,6 +52,8 @@ int main(int argc, char **argv)
         } else if (!std::strcmp(a, "--version")) {
             std::printf("Quarrowind for Windows %s\n", QW_VERSION);
             return 0;
+        } else if (!std::strcmp(a, "--test-card")) {
+            testCard = true;
         } else if (!std::strcmp(a, "--headless")) {
             Platform.headless = true;
         } else if (!std::strcmp(a, "--scale")) {
@@ -89,7 +93,7 @@ int main(int argc, char **argv)
             return 2;
         }
     }
-    ExitStatus = RunGame();
+    ExitStatus = testCard ? RunTestCard() : RunGame();
     if (!screenshotFile.empty() && WriteBackBufferPng(screenshotFile.c_str()) != 0)
         std::fprintf(stderr, "quarrowind: cannot write %s\n", screenshotFile.c_str());
     if (!dumpFile.empty() && DumpState(dumpFile.c_str()) != 0)
