@@ -411,24 +411,31 @@ static void ToggleFullscreen()
     SDL_SetWindowFullscreen(Window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
-// Waits for the next deadline of the 60 Hz clock. A frame that comes late
-// is shown at once (catching up); after a long stall the clock restarts
-// rather than rushing through the missed frames.
+long long PacingDelay(long long now, long long *start, long long *frames)
+{
+    ++*frames;
+    long long deadline = *start + *frames * 1000000000LL / (long long)PresentRate;
+    if (now <= deadline)
+        return deadline - now;
+    if (now - deadline > 3 * 1000000000LL / (long long)PresentRate) {
+        *start = now;   // a stall: start again from here, never rush
+        *frames = 0;
+    }
+    return 0;           // a little late: show it now and catch up
+}
+
+// Waits for the next deadline of the 60 Hz clock: sleep most of the way,
+// then spin the last two milliseconds for an even beat.
 static void WaitForDeadline()
 {
-    ClockFrames++;
-    uint64_t deadline = ClockStart + ClockFrames * 1000000000ull / PresentRate;
-    uint64_t now = NowNs();
-    if (now > deadline) {
-        if (now - deadline > 3 * 1000000000ull / PresentRate)
-            RestartClock();
-        return;
-    }
-    while (deadline - now > 2000000) {
-        SDL_Delay((Uint32)((deadline - now - 1000000) / 1000000));
-        now = NowNs();
-        if (now >= deadline)
-            return;
+    long long start = (long long)ClockStart, frames = (long long)ClockFrames;
+    long long wait = PacingDelay((long long)NowNs(), &start, &frames);
+    ClockStart = (uint64_t)start;
+    ClockFrames = (uint64_t)frames;
+    uint64_t deadline = NowNs() + (uint64_t)wait;
+    while (deadline > NowNs() + 2000000) {
+        uint64_t left = deadline - NowNs();
+        SDL_Delay((Uint32)((left - 1000000) / 1000000));
     }
     while (NowNs() < deadline) {
     }

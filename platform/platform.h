@@ -54,6 +54,10 @@ int LoadDividedImage(const char *file, int count, int columns, int rows,
 // in headless runs it only counts.
 int PresentFrame();
 long long PresentedFrames();                  // how often PresentFrame ran
+// The pacing rule, apart from the clock: given the time now (ns), the
+// clock's start and the frames released since, how long to wait for the
+// next frame. Late frames go at once; after a stall the clock restarts.
+long long PacingDelay(long long now, long long *start, long long *frames);
 
 // Pumps window events. -1 once the window has been closed (and on every
 // later call). While the window is minimised or has lost the focus it had,

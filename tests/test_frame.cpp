@@ -113,3 +113,32 @@ TEST(Buttons, ButtonNumber)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Pacing, AnHourOfFramesKeepsToTheClock)
+{
+    long long start = 1000, frames = 0, now = 1000;
+    for (int i = 0; i < 60 * 3600; i++)
+        now += PacingDelay(now, &start, &frames) + 37;   // each frame takes a little work
+    EXPECT_EQ(start, 1000);
+    EXPECT_EQ(now - 1000, 3600LL * 1000000000LL + 37);
+}
+
+TEST(Pacing, LateFramesCatchUpButAStallDoesNotRush)
+{
+    long long start = 0, frames = 0;
+    auto due = [](long long k) { return k * 1000000000LL / 60; };
+    EXPECT_EQ(PacingDelay(0, &start, &frames), due(1));
+    // Two frames late: shown at once, and the beat is kept.
+    EXPECT_EQ(PacingDelay(due(3), &start, &frames), 0);
+    EXPECT_EQ(PacingDelay(due(3), &start, &frames), 0);
+    EXPECT_EQ(PacingDelay(due(3), &start, &frames), due(4) - due(3));
+    // A second's stall: the clock restarts from now, the next frame waits a tick.
+    long long now = due(4) + 1000000000LL;
+    EXPECT_EQ(PacingDelay(now, &start, &frames), 0);
+    EXPECT_EQ(start, now);
+    EXPECT_EQ(PacingDelay(now, &start, &frames), due(1));
+}
+
+} // namespace
