@@ -184,20 +184,23 @@ static void DrawTurned(const TilePixels &t, int left, int top, int turn, bool tr
     int x0 = left < 0 ? -left : 0, x1 = left + 8 > BackWidth ? BackWidth - left : 8;
     unsigned clip = (0xFFu << x0) & (0xFFu >> (8 - x1));
     uint16_t sa = (uint16_t)BlendAmount, da = (uint16_t)(255 - BlendAmount);
-    uint32_t *d = &BackBuffer[top * BackWidth + left];
     for (int v = y0; v < y1; v++) {
         unsigned mask = (transparent ? rowMask[v] : 0xFFu) & clip;
         if (!mask)
             continue;
         const uint32_t *s = src + v * 8;
-        uint32_t *dr = d + v * BackWidth;
+        uint32_t *line = &BackBuffer[(top + v) * BackWidth];
         if (clip != 0xFF || !(plain || tint)) {
             for (int u = x0; u < x1; u++)
                 if (mask >> u & 1) {
                     uint32_t p = plain || tint ? s[u] : Shade(t.px[0][turn][v * 8 + u]);
-                    dr[u] = blend ? Blend(p, dr[u]) : (p | 0xFF000000u);
+                    uint32_t &q = line[left + u];
+                    q = blend ? Blend(p, q) : (p | 0xFF000000u);
                 }
-        } else if (blend) {
+            continue;
+        }
+        uint32_t *dr = line + left;   // the whole row lies inside the buffer here
+        if (blend) {
             uint8_t *db = (uint8_t *)dr;
             const uint8_t *sb = (const uint8_t *)s, *mb = (const uint8_t *)(drawn + v * 8);
             if (!transparent)
