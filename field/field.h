@@ -10,6 +10,11 @@ extern const unsigned char RoomDescriptors[128][21];
 extern const unsigned char BlockCodeTable[16];
 extern const unsigned char HolePattern[16];
 
+// Where LoadRoom reads the two room tables: the compiled-in ones, or a
+// test's own fixture.
+extern const uint32_t *RoomBlockSource;
+extern const unsigned char (*RoomDescriptorSource)[21];
+
 // Current room.
 extern int CurrentMap;
 extern int LevelIndex;

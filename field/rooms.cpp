@@ -1,0 +1,257 @@
+// rooms.cpp -- the current room: its block codes built from the room
+// tables, its cells in the playfield layers, its actors and the events
+// that run when it is entered.
+#include "field/field.h"
+
+#include "actors/actors.h"
+#include "display/display.h"
+#include "save/save.h"
+#include "screens/screens.h"
+
+const uint32_t *RoomBlockSource = RoomBlockData;
+const unsigned char (*RoomDescriptorSource)[21] = RoomDescriptors;
+
+// Block type -> RoomMap code. Type 7 is the corner of a big hole and is
+// always overwritten by HolePattern.
+const unsigned char BlockCodeTable[16] = {
+    0,    // 0 floor
+    32,   // 1 FIRE block
+    33,   // 2 ICE block
+    34,   // 3 WIND block
+    35,   // 4 STONE block
+    38,   // 5 cracked block
+    37,   // 6 hard block
+    16,   // 7 big hole, bottom-right corner
+    8,    // 8 conveyor up
+    9,    // 9 conveyor right
+    10,   // 10 conveyor down
+    11,   // 11 conveyor left
+    12,   // 12 hidden hole
+    254,  // 13 false wall
+    15,   // 14 chasm
+    255,  // 15 wall
+};
+static_assert(sizeof BlockCodeTable == 16);
+
+// Entry 4k + l goes l columns left of and k rows above the type-7 block.
+const unsigned char HolePattern[16] = {
+    28, 29, 25, 24,
+    30, 31, 27, 26,
+    22, 23, 19, 18,
+    20, 21, 17, 16,
+};
+static_assert(sizeof HolePattern == 16);
+
+int CurrentMap;
+int LevelIndex = -1;
+int RoomX, RoomY;
+int WorldRoomX, WorldRoomY;
+unsigned char RoomCode;
+unsigned char EventX, EventY;
+unsigned char RoomMap[256];
+int BreakableLeft;
+int PaintMap[256];
+int PaintLeft;
+unsigned char BossFight;
+int ScrollX, ScrollY;
+
+const int CellChasmLeft = 4250;
+const int CellChasm = 4252;
+const int CellSummoningFloor = 4390;
+const int CellOpenHole = 293;
+
+int RoomBlockType(int map, int roomX, int roomY, int column, int row)
+{
+    if (column < 0 || column > 15 || row < 0 || row > 15)
+        return 0;
+    int n = (map & 1) * 16384 + (roomY & 7) * 2048 + (roomX & 7) * 256 + row * 16 + column;
+    return (RoomBlockSource[n / 8] >> (4 * (7 - column % 8))) & 15;
+}
+
+bool RoomFlagSet()
+{
+    return TestFlag((CurrentMap & 1) * 8 + (RoomY & 7), RoomX & 7);
+}
+
+void ClearShotsAndBullets()
+{
+    for (int s = 0; s < ShotSlots; s++)
+        ClearShot(s);
+    for (int b = 0; b < BulletSlots; b++)
+        ClearBullet(b);
+}
+
+static void BuildRoomMap()
+{
+    for (int r = 0; r < 16; r++)
+        for (int c = 0; c < 16; c++) {
+            int t = RoomBlockType(CurrentMap, RoomX, RoomY, c, r);
+            int code = BlockCodeTable[t];
+            RoomMap[r * 16 + c] = code;
+            if (code >= 32 && code <= 38)
+                BreakableLeft++;
+            if (BossFight == 1 && (r == 0 || r == 15 || c == 0 || c == 15))
+                RoomMap[r * 16 + c] = 255;
+            if (t != 7)
+                continue;
+            if (RoomX == 3 && RoomY == 3 && !TestFlag(16, 7)) {
+                RoomMap[r * 16 + c] = 0;
+                continue;
+            }
+            // A hole cut by the top or left edge keeps only its pieces
+            // inside the room.
+            for (int k = 0; k < 4; k++)
+                for (int l = 0; l < 4; l++)
+                    if (r - k >= 0 && c - l >= 0)
+                        RoomMap[(r - k) * 16 + c - l] = HolePattern[k * 4 + l];
+        }
+}
+
+void PlaceRoomActors(int d)
+{
+    EnemiesLeft = 0;
+    ClearRoomActors();
+    const unsigned char *desc = RoomDescriptorSource[d & 127];
+    for (int s = 1; s <= 6; s++) {
+        int kind = desc[3 + 3 * (s - 1)];
+        if (kind == 0)
+            continue;
+        if (kind >= 32 && kind <= 40 && RoomFlagSet())
+            continue;
+        if (kind >= 41 && kind <= 47 && TestFlag(16, kind - 41))
+            continue;
+        if (kind >= 48 && kind <= 71 && TestFlag(17 + (kind - 48) / 8, kind % 8))
+            continue;
+        if (kind >= 80 && kind <= 95 && TestFlag(24 - (kind - 80) / 8, kind % 8))
+            continue;
+        if (kind >= 96 && kind <= 111 && TestFlag(21 + (kind - 96) / 8, kind % 8))
+            continue;
+        if (kind >= 10 && kind <= 15 && (TestFlag(21, RoomCode - 68) || !TestFlag(16, 7)))
+            continue;
+        ActorKind[s] = kind;
+        ActorX[s] = desc[4 + 3 * (s - 1)];
+        ActorY[s] = desc[5 + 3 * (s - 1)];
+        ActorZ[s] = 0;
+        ActorAnim[s] = RandomDraw() % 64;
+        ActorVx[s] = 0;
+        ActorVy[s] = 0;
+        ActorVz[s] = kind == 13 ? -24 : 0;
+        ActorDir[s] = RandomDraw() % 4;
+        ActorHp[s] = kind < 16 ? EnemyKindTable[kind][KindHealth] : 240;
+        if (kind < 16 && kind != 5)
+            EnemiesLeft++;
+        DrawActorSprites(s);
+    }
+}
+
+static bool IsWallCode(int code) { return code >= 128; }
+
+// The four cells of block i (0-255) of layer 0; cell (x, y) of the block.
+static void PutBlockCell(int i, int x, int y, int word)
+{
+    PutCell(0, 2 * (i % 16) + x, 2 * (i / 16) + y, word);
+}
+
+static void DrawBlock(int i, int floor, bool summoning)
+{
+    int code = RoomMap[i];
+    int above = RoomMap[(i + 240) & 255];
+    int below = RoomMap[(i + 16) & 255];
+    int left = RoomMap[(i + 255) & 255];
+    int right = RoomMap[(i + 1) & 255];
+
+    if (code == 0 || code == 12) {
+        for (int y = 0; y < 2; y++)
+            for (int x = 0; x < 2; x++)
+                PutBlockCell(i, x, y, summoning ? CellSummoningFloor : floor);
+        if (RoomCode == 192) {
+            PaintMap[i] = 0;
+            PaintLeft++;
+        }
+    } else if (code >= 16 && code <= 31) {
+        if (RoomFlagSet())
+            FillCells(2, 2 * (i % 16), 2 * (i / 16), 2, 2, CellOpenHole);
+        int m = code % 4;
+        int h = (code - 16) % 8 >= 4 ? 1 : 0;
+        int v = code >= 24 ? 1 : 0;
+        int mirror = (h ? CellMirrorX : 0) + (v ? CellMirrorY : 0);
+        PutBlockCell(i, h, v, 4 * m + mirror);
+        PutBlockCell(i, 1 - h, v, 4 * m + 1 + mirror);
+        PutBlockCell(i, h, 1 - v, 4 * m + 2 + mirror);
+        PutBlockCell(i, 1 - h, 1 - v, 4 * m + 3 + mirror);
+    } else if (code == 15) {
+        PutBlockCell(i, 0, 0, above != 15 ? CellChasmLeft : CellChasm);
+        PutBlockCell(i, 1, 0, above != 15 ? CellChasmLeft + 1 : CellChasm);
+        PutBlockCell(i, 0, 1, CellChasm);
+        PutBlockCell(i, 1, 1, CellChasm);
+    } else if (code >= 7 && code <= 11) {
+        for (int y = 0; y < 2; y++)
+            for (int x = 0; x < 2; x++)
+                PutBlockCell(i, x, y, 160 + 4 * code + 2 * y + x);
+    } else if (code >= 32 && code <= 47) {
+        for (int y = 0; y < 2; y++)
+            for (int x = 0; x < 2; x++)
+                PutBlockCell(i, x, y, 4256 + 4 * (code - 32) + 2 * y + x);
+    } else if (code == 254 || code == 255) {
+        // A run of walls is drawn as one framed shape: each quarter picks
+        // its corner, edge or middle tile from its two outer neighbours.
+        for (int y = 0; y < 2; y++)
+            for (int x = 0; x < 2; x++) {
+                int a = 1 + 6 * y + 2 * x;
+                if (x == 0 && IsWallCode(left))
+                    a += 1;
+                if (x == 1 && IsWallCode(right))
+                    a -= 1;
+                if (y == 0 && IsWallCode(above))
+                    a += 3;
+                if (y == 1 && IsWallCode(below))
+                    a -= 3;
+                PutBlockCell(i, x, y, 1168 + a);
+            }
+    }
+}
+
+void LoadRoom()
+{
+    int d = (CurrentMap & 1) * 64 + (RoomY & 7) * 8 + (RoomX & 7);
+
+    SetDisplayFlags(0);
+    FillCells(0, 0, 0, 32, 32, CellBlank);
+    FillCells(1, 0, 0, 32, 32, CellBlank);
+    HideAllSprites();
+    ClearShotsAndBullets();
+    BreakableLeft = 0;
+
+    BuildRoomMap();
+
+    PaintLeft = 0;
+    const unsigned char *desc = RoomDescriptorSource[d];
+    RoomCode = desc[0];
+    EventX = desc[1];
+    EventY = desc[2];
+
+    PlaceRoomActors(d);
+
+    if ((RoomCode >= 32 && RoomCode <= 47) || (RoomCode >= 72 && RoomCode <= 75))
+        RunBlockEvents();
+
+    int floor = (LevelIndex + 1) * CurrentMap + 295;
+    FillCells(2, 0, 0, 32, 32, floor);
+
+    if (LevelIndex == 5 && BossFight == 1) {
+        for (int i = 0; i < 256; i++) {
+            PutBlockCell(i, 0, 0, 301);
+            PutBlockCell(i, 1, 0, 301 + CellMirrorX);
+            PutBlockCell(i, 0, 1, 301 + CellMirrorY);
+            PutBlockCell(i, 1, 1, 301 + CellMirrorX + CellMirrorY);
+        }
+    } else {
+        bool summoning = RoomCode >= 240 && !TestFlag(8 + RoomY, RoomX) && BossFight == 0;
+        for (int i = 0; i < 256; i++)
+            DrawBlock(i, floor, summoning);
+    }
+
+    SetScroll(0, ScrollX, ScrollY);
+    DrawStatusBar();
+    SetDisplayFlags(775);
+}

@@ -1,0 +1,138 @@
+// fieldfixture.h -- a room fixture for the field and actor tests: rooms
+// drawn as text pictures into a private copy of the room tables.
+#pragma once
+
+#include "actors/actors.h"
+#include "display/display.h"
+#include "driver/driver.h"
+#include "field/field.h"
+#include "input/input.h"
+#include "magic/magic.h"
+#include "platform/platform.h"
+#include "save/save.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+
+inline uint32_t FixtureBlocks[4096];
+inline unsigned char FixtureRooms[128][21];
+
+// '.' floor, F I W S element blocks, c cracked, h hard, o big-hole corner,
+// ^ > v < conveyors, x hidden hole, f false wall, ~ chasm, # wall.
+inline int FixtureType(char ch)
+{
+    const char *types = ".FIWSchO^>v<xf~#";
+    if (ch == 'o')
+        return 7;
+    const char *p = std::strchr(types, ch);
+    return p && ch ? (int)(p - types) : 0;
+}
+
+inline void SetFixtureType(int map, int rx, int ry, int c, int r, int t)
+{
+    int n = map * 16384 + ry * 2048 + rx * 256 + r * 16 + c;
+    int shift = 4 * (7 - c % 8);
+    FixtureBlocks[n / 8] = (FixtureBlocks[n / 8] & ~(15u << shift)) | (uint32_t)t << shift;
+}
+
+// Sixteen rows of sixteen characters; missing rows and columns are floor.
+inline void DrawFixtureRoom(int map, int rx, int ry, std::initializer_list<const char *> rows)
+{
+    int r = 0;
+    for (const char *row : rows) {
+        for (int c = 0; c < 16 && row[c]; c++)
+            SetFixtureType(map, rx, ry, c, r, FixtureType(row[c]));
+        r++;
+    }
+}
+
+inline unsigned char *FixtureDescriptor(int map, int rx, int ry) { return FixtureRooms[map * 64 + ry * 8 + rx]; }
+
+inline void SetFixtureRoom(int map, int rx, int ry, int code, int ex = 0, int ey = 0)
+{
+    unsigned char *d = FixtureDescriptor(map, rx, ry);
+    d[0] = code;
+    d[1] = ex;
+    d[2] = ey;
+}
+
+inline void SetFixtureActor(int map, int rx, int ry, int slot, int kind, int x, int y)
+{
+    unsigned char *d = FixtureDescriptor(map, rx, ry);
+    d[3 * slot] = kind;
+    d[3 * slot + 1] = x;
+    d[3 * slot + 2] = y;
+}
+
+class FieldTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Platform.headless = true;
+        InitKit();
+        ReopenWindowForTest();
+        std::memset(FixtureBlocks, 0, sizeof FixtureBlocks);
+        std::memset(FixtureRooms, 0, sizeof FixtureRooms);
+        RoomBlockSource = FixtureBlocks;
+        RoomDescriptorSource = FixtureRooms;
+        std::memset(ProgressFlags, 0, sizeof ProgressFlags);
+        ProgressFlags[20] = 255;
+        KeyShot = 16;
+        KeyJump = 32;
+        KeyMagic = 64;
+        KeyMenu = 128;
+        CurrentMap = 0;
+        LevelIndex = -1;
+        RoomX = RoomY = 0;
+        WorldRoomX = WorldRoomY = 3;
+        BossFight = 0;
+        ScrollX = 16;
+        ScrollY = 108;
+        SpellEffect = 0;
+        SpellEntryCount = 0;
+        WeaponElement = 1;
+        SecretSteps = 0;
+        PrevButtons = 0;
+        AirJumpReady = 0;
+        ClearedOnce = 0;
+        BurstStep = 8;
+        FrameCounter = 0;
+        AdvanceFrameCounter();   // FrameCounter 1: gravity acts on the next frame
+        ActorKind[0] = KindHero;
+        ActorX[0] = 112;
+        ActorY[0] = 120;
+        ActorZ[0] = 0;
+        ActorVz[0] = 0;
+        ActorDir[0] = 2;
+        ActorAnim[0] = 0;
+        ActorHurt[0] = 0;
+        PlayerMaxHp = 32;
+        PlayerHp = 32;
+    }
+    void TearDown() override
+    {
+        RoomBlockSource = RoomBlockData;
+        RoomDescriptorSource = RoomDescriptors;
+    }
+
+    // Builds room (rx, ry) of the map as the current room.
+    void Enter(int map, int rx, int ry)
+    {
+        CurrentMap = map;
+        RoomX = rx;
+        RoomY = ry;
+        LoadRoom();
+    }
+
+    // One field frame of the hero, as the field loop runs it.
+    void Step(int buttons, int frames = 1)
+    {
+        for (int i = 0; i < frames; i++) {
+            UpdatePlayer(buttons);
+            AdvanceFrameCounter();
+        }
+    }
+
+    static int Cell(int c, int r, int x = 0, int y = 0) { return Layers[0][2 * r + y][2 * c + x]; }
+    static int Code(int c, int r) { return RoomMap[r * 16 + c]; }
+};
