@@ -281,6 +281,8 @@ static void Refill(SoundSlot *s, uint64_t limit)
         int frameBytes = 2 * s->channels;
         long in = DecodeSome(s, buf, 4096 / frameBytes * frameBytes, s->decodeLoop);
         if (in > 0) {
+            // Fed without a break across the loop join, the converter
+            // joins the loop as smoothly as the file does.
             SDL_AudioStreamPut(s->convert, buf, (int)in);
         } else {
             SDL_AudioStreamFlush(s->convert);
@@ -520,6 +522,12 @@ void InitAudio(bool openDevice)
     DecoderStop = false;
     Decoder = std::thread(DecoderLoop);
     SDL_PauseAudioDevice(Device, 0);
+}
+
+void InitAudioAtRate(int rate)
+{
+    InitAudio(false);
+    Rate = std::clamp(rate, 8000, 192000);
 }
 
 // ---------------------------------------------------------------------------

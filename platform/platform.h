@@ -139,3 +139,6 @@ int MixerRate();                              // frames per second of the mix
 // Pulls `frames` stereo frames of the mix (interleaved int16), as the audio
 // device would; used by tests and benchmarks when there is no device.
 void MixAudio(int16_t *out, int frames);
+// Tests: like InitAudio(false), but mixing at `rate` frames per second, as
+// a device of that rate would, so files are converted as they would be there.
+void InitAudioAtRate(int rate);

@@ -1,0 +1,114 @@
+// sound.cpp -- the effects and music tracks by number: loading, the
+// re-trigger guards, the track switch with its fade-outs, and the loop
+// points. Volumes are the game's 0-90 scale; the kit takes volume x 100,
+// so 90 plays at -10 dB and every step is one decibel.
+#include "sound/sound.h"
+
+#include "platform/platform.h"
+
+#include <cstdio>
+
+int EffectHandles[EffectCount];
+int EffectGuard[EffectCount];
+int TrackHandles[TrackCount];
+int TrackVolume[TrackCount];
+int TrackFadeStep[TrackCount];
+int CurrentTrack = -1;
+
+// Milliseconds from the start where a track continues after its end;
+// 0 plays the track once.
+const int TrackLoopPoint[TrackCount] = {
+    7534,   // 0 the world
+    4400,   // 1 inside a level
+    1200,   // 2 a boss fight
+    0,      // 3 game over
+    0,      // 4 a boss beaten
+};
+static_assert(sizeof TrackLoopPoint / sizeof TrackLoopPoint[0] == TrackCount);
+
+const int GuardFrames = 4;
+const int SlowFade = -1;     // 90 frames from full volume to silence
+const int FastFade = -5;     // 18 frames
+const int HoldVolume = 1;
+
+void LoadSounds()
+{
+    char name[32];
+    SetSoundLoadMode(0);
+    for (int n = 0; n < EffectCount; n++) {
+        std::snprintf(name, sizeof name, "qddat\\se%02d.wav", n);
+        EffectHandles[n] = LoadSound(name, 3, -1);
+        if (EffectHandles[n] == -1) {
+            std::snprintf(name, sizeof name, "qddat\\se%02d.ogg", n);
+            EffectHandles[n] = LoadSound(name, 3, -1);
+        }
+    }
+    SetSoundLoadMode(3);
+    for (int n = 0; n < TrackCount; n++) {
+        std::snprintf(name, sizeof name, "qddat\\qdbgm%02d.ogg", n);
+        TrackHandles[n] = LoadSound(name, 3, -1);
+        if (TrackLoopPoint[n] > 0)
+            SetSoundLoopPoint(TrackLoopPoint[n], TrackHandles[n]);
+    }
+    for (int n = 0; n < EffectCount; n++) {
+        SetSoundVolume(EffectVolume * 100, EffectHandles[n]);
+        EffectGuard[n] = 0;
+    }
+    for (int n = 0; n < TrackCount; n++) {
+        SetSoundVolume(MusicVolume * 100, TrackHandles[n]);
+        TrackVolume[n] = 0;
+        TrackFadeStep[n] = 0;
+    }
+    CurrentTrack = -1;
+}
+
+void PlaySe(int n)
+{
+    if (n < 0 || n >= EffectCount || EffectGuard[n] >= 1)
+        return;
+    StartSound(EffectHandles[n], 1, 1);
+    EffectGuard[n] = GuardFrames;
+}
+
+int PlayMusic(int n)
+{
+    if (n == CurrentTrack)
+        return 0;
+    if (n >= TrackCount)
+        return 0;
+    if (CurrentTrack >= 0)
+        TrackFadeStep[CurrentTrack] = SlowFade;
+    if (n >= 0) {
+        StartSound(TrackHandles[n], TrackLoopPoint[n] > 0 ? 3 : 1, 1);
+        TrackVolume[n] = MusicVolume;
+        TrackFadeStep[n] = HoldVolume;
+    }
+    CurrentTrack = n < 0 ? -1 : n;
+    return n;
+}
+
+void StopMusicFast()
+{
+    if (CurrentTrack >= 0)
+        TrackFadeStep[CurrentTrack] = FastFade;
+    CurrentTrack = -1;
+}
+
+void SoundTick()
+{
+    for (int t = 0; t < TrackCount; t++) {
+        if (TrackFadeStep[t] == 0 || IsSoundPlaying(TrackHandles[t]) <= 0)
+            continue;
+        TrackVolume[t] += TrackFadeStep[t];
+        if (TrackVolume[t] < 1) {
+            TrackVolume[t] = 0;
+            HaltSound(TrackHandles[t]);
+        }
+        if (TrackVolume[t] > MusicVolume)
+            TrackVolume[t] = MusicVolume;
+        SetSoundVolume(TrackVolume[t] * 100, TrackHandles[t]);
+    }
+    for (int n = 0; n < EffectCount; n++)
+        if (EffectGuard[n] > 0)
+            EffectGuard[n]--;
+}

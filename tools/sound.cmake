@@ -1,0 +1,35 @@
+# sound.cmake -- builds the sound generators and makes, from assets/, the
+# effects qddat/se00.wav..se17.wav and the music qddat/qdbgm00.ogg..04.ogg.
+
+add_executable(mksfx ${CMAKE_SOURCE_DIR}/tools/mksfx.cpp)
+add_executable(mkmusic ${CMAKE_SOURCE_DIR}/tools/mkmusic.cpp)
+foreach(tool mksfx mkmusic)
+  target_include_directories(${tool} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${tool} PRIVATE PkgConfig::VORBIS)
+endforeach()
+
+set(QW_SFX_SOURCE ${CMAKE_SOURCE_DIR}/assets/sfx/effects.sfx)
+set(QW_SFX_FILES "")
+foreach(n RANGE 0 17)
+  if(n LESS 10)
+    set(n "0${n}")
+  endif()
+  list(APPEND QW_SFX_FILES ${QD_DATA_DIR}/se${n}.wav)
+endforeach()
+add_custom_command(OUTPUT ${QW_SFX_FILES}
+  COMMAND mksfx ${QW_SFX_SOURCE} ${QD_DATA_DIR}
+  DEPENDS mksfx ${QW_SFX_SOURCE}
+  COMMENT "Synthesising the sound effects"
+  VERBATIM)
+set_property(GLOBAL APPEND PROPERTY QW_DATA_FILES ${QW_SFX_FILES})
+
+foreach(n RANGE 0 4)
+  set(score ${CMAKE_SOURCE_DIR}/assets/music/qdbgm0${n}.score)
+  set(track ${QD_DATA_DIR}/qdbgm0${n}.ogg)
+  add_custom_command(OUTPUT ${track}
+    COMMAND mkmusic ${score} ${track}
+    DEPENDS mkmusic ${score}
+    COMMENT "Rendering music track ${n}"
+    VERBATIM)
+  set_property(GLOBAL APPEND PROPERTY QW_DATA_FILES ${track})
+endforeach()
