@@ -4,14 +4,10 @@
 #include "field/field.h"
 #include "platform/platform.h"
 
+#include "testutil.h"
+
 #include <gtest/gtest.h>
 
-static void Headless()
-{
-    Platform.headless = true;
-    InitKit();
-    ReopenWindowForTest();
-}
 
 TEST(Display, AddressesWrapByMasks)
 {
@@ -102,7 +98,7 @@ TEST(Display, ResetLeavesSpritesAndShowsEverything)
 
 TEST(Display, FlashBlinksInPairsOfFrames)
 {
-    Headless();
+    HeadlessKit();
     // FlashScreen(n) ends on frame 2n - 1 of the pattern blank, blank, shown, shown.
     const struct { int n; int flags; } cases[] = {{1, 0}, {2, 775}, {3, 0}, {4, 775}};
     for (auto c : cases) {

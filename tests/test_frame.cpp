@@ -3,22 +3,16 @@
 #include "input/input.h"
 #include "platform/platform.h"
 
+#include "testutil.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
-void Headless()
-{
-    Platform.headless = true;
-    Platform.frameLimit = 0;
-    InitKit();
-    ReopenWindowForTest();
-    SetTestPadState(0);
-}
 
 TEST(Frame, FourOfEveryFiveFramesArePresented)
 {
-    Headless();
+    HeadlessKit();
     // Which frames are skipped depends only on the count since start-up.
     while (PresentCounter % 5 != 0)
         WaitFrames(1);
@@ -30,7 +24,7 @@ TEST(Frame, FourOfEveryFiveFramesArePresented)
 
 TEST(Frame, ClosedWindowEndsTheWaitWithoutPolling)
 {
-    Headless();
+    HeadlessKit();
     SetTestPadState(16);
     WaitFrames(1);
     SetTestPadState(32);
@@ -40,12 +34,12 @@ TEST(Frame, ClosedWindowEndsTheWaitWithoutPolling)
     EXPECT_EQ(PresentCounter - start, 10);
     EXPECT_EQ(HeldButtons(), 16);         // not polled
     EXPECT_EQ(WaitFrames(1), -1);         // and closed for good
-    Headless();
+    HeadlessKit();
 }
 
 TEST(Frame, ZeroFramesOnlyPolls)
 {
-    Headless();
+    HeadlessKit();
     WaitFrames(1);                        // a poll with nothing held
     int start = PresentCounter;
     SetTestPadState(16);
@@ -57,7 +51,7 @@ TEST(Frame, ZeroFramesOnlyPolls)
 
 TEST(Frame, WaitForButtonReturnsAtOnceWhileHeld)
 {
-    Headless();
+    HeadlessKit();
     SetTestPadState(8);
     WaitFrames(0);
     int start = PresentCounter;
@@ -82,7 +76,7 @@ TEST(Frame, CounterWrapsWithItsPhases)
 
 TEST(Buttons, PressedOnlyAfterAPollWithNothingHeld)
 {
-    Headless();
+    HeadlessKit();
     SetTestPadState(0);
     WaitFrames(0);
     const struct { int held; int pressed; } polls[] = {

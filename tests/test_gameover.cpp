@@ -8,6 +8,8 @@
 #include "screens/screens.h"
 #include "sound/sound.h"
 
+#include "testutil.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -15,13 +17,6 @@
 
 namespace {
 
-void Headless()
-{
-    Platform.headless = true;
-    Platform.frameLimit = 0;
-    InitKit();
-    ReopenWindowForTest();
-}
 
 // Holds `word` from the next poll on, after a poll with nothing held, so
 // that the prompt sees it as a fresh press.
@@ -35,7 +30,7 @@ void PressFresh(int word)
 
 TEST(Prompt, QuitAndSaveEndBothAddAHundredAndEndTheGame)
 {
-    Headless();
+    HeadlessKit();
     std::system("mkdir -p testwork/prompt && rm -f testwork/prompt/qdww.sav");
     const char *file = "testwork/prompt/qdww.sav";
     SaveFileName = file;
@@ -68,20 +63,20 @@ TEST(Prompt, QuitAndSaveEndBothAddAHundredAndEndTheGame)
 
 TEST(Prompt, ShotAloneChoosesNothing)
 {
-    Headless();
+    HeadlessKit();
     QuitRequest = 0;
     PressFresh(16);
     Platform.frameLimit = PresentCounter + 30;
     EXPECT_EQ(SaveQuitPrompt(), -1);   // still waiting when the window closed
     EXPECT_EQ(QuitRequest, 0);
     EXPECT_EQ(Sprites[126][SpriteY], 88);
-    Headless();
+    HeadlessKit();
     SetTestPadState(0);
 }
 
 TEST(GameOverScreen, PlaysItsSequenceThenAsks)
 {
-    Headless();
+    HeadlessKit();
     TotalExp = 0;
     QuitRequest = 0;
     PressFresh(32);   // a held button ends the wait after "GAMEOVER"
@@ -93,7 +88,7 @@ TEST(GameOverScreen, PlaysItsSequenceThenAsks)
     EXPECT_EQ(ActorX[0], 96);
     EXPECT_EQ(ActorY[0], 64);
     EXPECT_EQ(QuitRequest, 0);
-    Headless();
+    HeadlessKit();
     SetTestPadState(0);
 }
 

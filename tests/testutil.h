@@ -2,6 +2,8 @@
 // dumps, scratch working folders, and running the real program.
 #pragma once
 
+#include "platform/platform.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -148,4 +150,15 @@ inline JsonValue RunReplay(const std::string &workdir, const std::string &replay
     if (status)
         *status = rc;
     return ParseJson(ReadFileText(workdir + "/state.json"));
+}
+
+// In-process tests: the kit without a window, open again after a test
+// closed it, no frame limit and no buttons held.
+inline void HeadlessKit()
+{
+    Platform.headless = true;
+    Platform.frameLimit = 0;
+    InitKit();
+    ReopenWindowForTest();
+    SetTestPadState(0);
 }
