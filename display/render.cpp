@@ -5,15 +5,39 @@
 
 #include "platform/platform.h"
 
+#include <cstring>
+
+// What each tile slot's image covers (-1 none, 0 nothing, 1 some, 2 all),
+// looked up again only when the sheet's handles change: a frame asks it
+// thousands of times.
+static int Coverage[512];
+static int CoverageOf[512] = {-1};
+
+static void RefreshCoverage()
+{
+    if (std::memcmp(CoverageOf, TileSheet, sizeof CoverageOf) == 0)
+        return;
+    std::memcpy(CoverageOf, TileSheet, sizeof CoverageOf);
+    for (int n = 0; n < 512; n++)
+        Coverage[n] = TileSheet[n] > 0 ? ImageCoverage(TileSheet[n]) : -1;
+}
+
+static int Tinted = -1;   // the brightness last set: -1 unknown, 0 plain, 1 tinted
+
 void DrawCell(int x, int y, int word)
 {
-    int image = TileSheet[word & CellTileMask];
-    if (image <= 0)
-        return;
-    if (word & CellTint)
-        SetDrawBrightness(255, 127, 127);
-    else
-        SetDrawBrightness(255, 255, 255);
+    int n = word & CellTileMask;
+    if (Coverage[n] <= 0)
+        return;   // no image, or nothing of it is drawn
+    int tint = (word & CellTint) ? 1 : 0;
+    if (tint != Tinted) {
+        if (tint)
+            SetDrawBrightness(255, 127, 127);
+        else
+            SetDrawBrightness(255, 255, 255);
+        Tinted = tint;
+    }
+    int image = TileSheet[n];
     int x1 = x, x2 = x + 8, y1 = y, y2 = y + 8;
     if (word & CellMirrorX) {
         x1 = x + 8;
@@ -33,8 +57,7 @@ static bool Covered(int layer, int row, int column)
 {
     if (layer < 2)
         return false;
-    int above = Layers[layer - 2][row][column];
-    return IsImageOpaque(TileSheet[above & CellTileMask]) != 0;
+    return Coverage[Layers[layer - 2][row][column] & CellTileMask] == 2;
 }
 
 void DrawLayer(int layer)
@@ -44,9 +67,9 @@ void DrawLayer(int layer)
     for (int pass = 0; pass < 2; pass++) {
         for (int row = 0; row < 32; row++) {
             const int *cells = Layers[layer & 3][row];
+            bool shown = y > -8 && y < BackHeight;   // a row off the screen only moves x on
             for (int column = 0; column < 32; column++) {
-                if (x > -8 && x < BackWidth && y > -8 && y < BackHeight &&
-                    !Covered(layer & 3, row, column))
+                if (shown && x > -8 && x < BackWidth && !Covered(layer & 3, row, column))
                     DrawCell(x, y, cells[column]);
                 x += 8;
                 if (x > 248)
@@ -70,6 +93,8 @@ void RenderDisplay()
 {
     int f = DisplayFlags;
     int s1y = ScrollPairs[1][1];
+    RefreshCoverage();
+    Tinted = -1;
     DrawSolidRect(0, 0, BackWidth, BackHeight, PackColor(0, 0, 0), 1);
     if (f & 1) {
         DrawLayer(2);

@@ -4,6 +4,10 @@
 
 #include <png.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <cstdio>
 #include <cstring>
 
@@ -19,38 +23,29 @@ struct KitImage {
 };
 static std::vector<KitImage> Images;   // handle h is Images[h - 1]
 
-// 8 x 8 images also keep their four mirror turns ready, plain and with the
-// red tint, and the drawn pixels of each row as a mask: the tile sheet is
-// drawn thousands of times a frame.
-struct TilePixels {
-    uint32_t px[2][4][64];   // [tinted][turn]
-    uint32_t drawn[4][64];   // all ones where a pixel is drawn
-    uint8_t rowMask[4][8];
+// 8 x 8 images are also kept packed together with the drawn pixels of each
+// row as a bit mask, small enough that a frame's thousands of tile draws
+// stay near the cache.
+struct alignas(16) TilePixels {
+    uint32_t px[64];
+    uint8_t rowMask[2][8];   // [mirrored left-right][row]; bit x = pixel x drawn
 };
 static std::vector<TilePixels> Tiles;
-static const uint32_t AllDrawn[8] = {~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u};
-
-static inline uint32_t TintPixel(uint32_t p)
-{
-    return (p & 0xFFFF0000u) | ((p >> 8 & 255) * 127 / 255) << 8 | (p & 255) * 127 / 255;
-}
 
 static void PrepareTurns(KitImage &img)
 {
     if (img.width != 8 || img.height != 8)
         return;
     TilePixels t{};
-    for (int turn = 0; turn < 4; turn++)
-        for (int y = 0; y < 8; y++)
-            for (int x = 0; x < 8; x++) {
-                int sx = turn & 1 ? 7 - x : x, sy = turn & 2 ? 7 - y : y;
-                uint32_t p = img.pixels[sy * 8 + sx];
-                t.px[0][turn][y * 8 + x] = p;
-                t.px[1][turn][y * 8 + x] = p >> 24 ? TintPixel(p) : 0;
-                t.drawn[turn][y * 8 + x] = p >> 24 ? 0xFFFFFFFFu : 0;
-                if (p >> 24)
-                    t.rowMask[turn][y] |= 1 << x;
+    for (int y = 0; y < 8; y++)
+        for (int x = 0; x < 8; x++) {
+            uint32_t p = img.pixels[y * 8 + x];
+            t.px[y * 8 + x] = p;
+            if (p >> 24) {
+                t.rowMask[0][y] |= 1 << x;
+                t.rowMask[1][y] |= 1 << (7 - x);
             }
+        }
     img.tile = (int)Tiles.size();
     Tiles.push_back(t);
 }
@@ -170,59 +165,193 @@ int DrawImageStretched(int x1, int y1, int x2, int y2, int image, int transparen
     return 0;
 }
 
-// The rows below are written so that the compiler turns them into vector
-// code: the half-transparent window layer alone may cover the screen.
-static void DrawTurned(const TilePixels &t, int left, int top, int turn, bool transparent)
+// One row of a tile: fetched (mirrored if need be), shaded by the
+// brightness, then put over the buffer where its mask bits are set, mixed
+// when blending. The busiest screens spend nearly all their time here,
+// hence the vector forms.
+struct RowState {
+    bool mirror, plain, blend;
+    uint16_t sa, da;
+#if defined(__SSE2__)
+    __m128i shade;   // 16-bit multipliers per channel, (B, G, R, A) twice
+#endif
+};
+
+#if defined(__SSE2__)
+static inline __m128i Div255(__m128i x)   // exact for x <= 255 * 255
 {
-    bool plain = BrightR == 255 && BrightG == 255 && BrightB == 255;
-    bool tint = BrightR == 255 && BrightG == 127 && BrightB == 127;
-    bool blend = BlendMode == 1 && BlendAmount < 255;
-    const uint32_t *src = t.px[tint ? 1 : 0][turn];
-    const uint32_t *drawn = t.drawn[turn];
-    const uint8_t *rowMask = t.rowMask[turn];
-    int y0 = top < 0 ? -top : 0, y1 = top + 8 > BackHeight ? BackHeight - top : 8;
-    int x0 = left < 0 ? -left : 0, x1 = left + 8 > BackWidth ? BackWidth - left : 8;
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8)), 8);
+}
+
+static inline __m128i ShadeVec(__m128i p, __m128i shade)
+{
+    const __m128i zero = _mm_setzero_si128();
+    __m128i lo = Div255(_mm_mullo_epi16(_mm_unpacklo_epi8(p, zero), shade));
+    __m128i hi = Div255(_mm_mullo_epi16(_mm_unpackhi_epi8(p, zero), shade));
+    return _mm_packus_epi16(lo, hi);
+}
+
+static inline __m128i MixVec(__m128i s, __m128i d, uint16_t sa, uint16_t da)
+{
+    const __m128i zero = _mm_setzero_si128(), a = _mm_set1_epi16((short)sa), ia = _mm_set1_epi16((short)da);
+    __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(s, zero), a),
+                               _mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), ia));
+    __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(s, zero), a),
+                               _mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), ia));
+    return _mm_packus_epi16(Div255(lo), Div255(hi));
+}
+
+static inline void PutRow(uint32_t *d, const uint32_t *s, unsigned mask, const RowState &r)
+{
+    __m128i a = _mm_loadu_si128((const __m128i *)s), b = _mm_loadu_si128((const __m128i *)(s + 4));
+    if (r.mirror) {
+        __m128i t = _mm_shuffle_epi32(a, _MM_SHUFFLE(0, 1, 2, 3));
+        a = _mm_shuffle_epi32(b, _MM_SHUFFLE(0, 1, 2, 3));
+        b = t;
+    }
+    if (!r.plain) {
+        a = ShadeVec(a, r.shade);
+        b = ShadeVec(b, r.shade);
+    }
+    const __m128i opaque = _mm_set1_epi32((int)0xFF000000u);
+    a = _mm_or_si128(a, opaque);
+    b = _mm_or_si128(b, opaque);
+    if (mask == 0xFF && !r.blend) {
+        _mm_storeu_si128((__m128i *)d, a);
+        _mm_storeu_si128((__m128i *)(d + 4), b);
+        return;
+    }
+    __m128i da = _mm_loadu_si128((const __m128i *)d), db = _mm_loadu_si128((const __m128i *)(d + 4));
+    if (r.blend) {
+        a = MixVec(a, da, r.sa, r.da);
+        b = MixVec(b, db, r.sa, r.da);
+    }
+    const __m128i bitsLo = _mm_set_epi32(8, 4, 2, 1), bitsHi = _mm_set_epi32(128, 64, 32, 16);
+    __m128i mv = _mm_set1_epi32((int)mask);
+    __m128i ma = _mm_cmpeq_epi32(_mm_and_si128(mv, bitsLo), bitsLo);
+    __m128i mb = _mm_cmpeq_epi32(_mm_and_si128(mv, bitsHi), bitsHi);
+    _mm_storeu_si128((__m128i *)d, _mm_or_si128(_mm_and_si128(a, ma), _mm_andnot_si128(ma, da)));
+    _mm_storeu_si128((__m128i *)(d + 4), _mm_or_si128(_mm_and_si128(b, mb), _mm_andnot_si128(mb, db)));
+}
+#else
+static inline void PutRow(uint32_t *d, const uint32_t *s, unsigned mask, const RowState &r)
+{
+    for (int u = 0; u < 8; u++) {
+        if (!(mask >> u & 1))
+            continue;
+        uint32_t p = s[r.mirror ? 7 - u : u];
+        if (!r.plain)
+            p = Shade(p);
+        d[u] = r.blend ? Blend(p, d[u]) : (p | 0xFF000000u);
+    }
+}
+#endif
+
+// One tile's rows y0..y1 with every choice made once per tile rather than
+// once per row. A row cut by the buffer's left or right edge is worked on a
+// copy of its visible pixels, so every row takes the same vector path.
+#if defined(__SSE2__)
+template <bool Mirror, bool Plain, bool Mix>
+static inline void PutRowVec(uint32_t *__restrict d, const uint32_t *__restrict s, unsigned mask,
+                             const RowState &r)
+{
+    __m128i a = _mm_loadu_si128((const __m128i *)s), b = _mm_loadu_si128((const __m128i *)(s + 4));
+    if (Mirror) {
+        __m128i x = _mm_shuffle_epi32(a, _MM_SHUFFLE(0, 1, 2, 3));
+        a = _mm_shuffle_epi32(b, _MM_SHUFFLE(0, 1, 2, 3));
+        b = x;
+    }
+    if (!Plain) {
+        a = ShadeVec(a, r.shade);
+        b = ShadeVec(b, r.shade);
+    }
+    __m128i da = _mm_loadu_si128((const __m128i *)d), db = _mm_loadu_si128((const __m128i *)(d + 4));
+    if (Mix) {
+        a = MixVec(a, da, r.sa, r.da);
+        b = MixVec(b, db, r.sa, r.da);
+    }
+    // No branch on the row's mask: with many different tiles it would be
+    // guessed wrong half the time.
+    const __m128i bitsLo = _mm_set_epi32(8, 4, 2, 1), bitsHi = _mm_set_epi32(128, 64, 32, 16);
+    __m128i mv = _mm_set1_epi32((int)mask);
+    __m128i ma = _mm_cmpeq_epi32(_mm_and_si128(mv, bitsLo), bitsLo);
+    __m128i mb = _mm_cmpeq_epi32(_mm_and_si128(mv, bitsHi), bitsHi);
+    _mm_storeu_si128((__m128i *)d, _mm_or_si128(_mm_and_si128(a, ma), _mm_andnot_si128(ma, da)));
+    _mm_storeu_si128((__m128i *)(d + 4), _mm_or_si128(_mm_and_si128(b, mb), _mm_andnot_si128(mb, db)));
+}
+#endif
+
+// One tile's rows y0..y1 with every choice made once per tile rather than
+// once per row. A row cut by the buffer's left or right edge is worked on a
+// copy of its visible pixels, so every row takes the same path.
+template <bool Mirror, bool Plain, bool Mix>
+static void PutTile(const TilePixels &t, int left, int top, int y0, int y1, int x0, int x1,
+                    bool flipY, bool transparent, const RowState &r)
+{
+    const uint8_t *masks = t.rowMask[Mirror];
+    int sv = flipY ? 7 - y0 : y0, step = flipY ? -1 : 1;
+    uint32_t *d = &BackBuffer[(top + y0) * BackWidth];
+    if (x0 == 0 && x1 == 8) {
+        d += left;
+        for (int v = y0; v < y1; v++, sv += step, d += BackWidth) {
+            unsigned mask = transparent ? masks[sv] : 0xFFu;
+#if defined(__SSE2__)
+            PutRowVec<Mirror, Plain, Mix>(d, t.px + sv * 8, mask, r);
+#else
+            PutRow(d, t.px + sv * 8, mask, r);
+#endif
+        }
+        return;
+    }
     unsigned clip = (0xFFu << x0) & (0xFFu >> (8 - x1));
-    uint16_t sa = (uint16_t)BlendAmount, da = (uint16_t)(255 - BlendAmount);
-    for (int v = y0; v < y1; v++) {
-        unsigned mask = (transparent ? rowMask[v] : 0xFFu) & clip;
-        if (!mask)
-            continue;
-        const uint32_t *s = src + v * 8;
-        uint32_t *line = &BackBuffer[(top + v) * BackWidth];
-        if (clip != 0xFF || !(plain || tint)) {
-            for (int u = x0; u < x1; u++)
-                if (mask >> u & 1) {
-                    uint32_t p = plain || tint ? s[u] : Shade(t.px[0][turn][v * 8 + u]);
-                    uint32_t &q = line[left + u];
-                    q = blend ? Blend(p, q) : (p | 0xFF000000u);
-                }
-            continue;
-        }
-        uint32_t *dr = line + left;   // the whole row lies inside the buffer here
-        if (blend) {
-            uint8_t *db = (uint8_t *)dr;
-            const uint8_t *sb = (const uint8_t *)s, *mb = (const uint8_t *)(drawn + v * 8);
-            if (!transparent)
-                mb = (const uint8_t *)AllDrawn;
-            for (int i = 0; i < 32; i++) {
-                uint16_t x = (uint16_t)(sb[i] * sa + db[i] * da);
-                uint8_t b = (uint8_t)((x + 1 + (x >> 8)) >> 8);
-                db[i] = (uint8_t)((b & mb[i]) | (db[i] & ~mb[i]));
-            }
-        } else if (mask == 0xFF) {
-            std::memcpy(dr, s, 32);
-        } else {
-            const uint32_t *m = drawn + v * 8;
-            for (int u = 0; u < 8; u++)
-                dr[u] = (s[u] & m[u]) | (dr[u] & ~m[u]);
-        }
+    for (int v = y0; v < y1; v++, sv += step, d += BackWidth) {
+        unsigned mask = (transparent ? masks[sv] : 0xFFu) & clip;
+        uint32_t cut[8] = {};
+        for (int u = x0; u < x1; u++)
+            cut[u] = d[left + u];
+#if defined(__SSE2__)
+        PutRowVec<Mirror, Plain, Mix>(cut, t.px + sv * 8, mask, r);
+#else
+        PutRow(cut, t.px + sv * 8, mask, r);
+#endif
+        for (int u = x0; u < x1; u++)
+            d[left + u] = cut[u];
     }
 }
 
-int IsImageOpaque(int image)
+static void DrawTurned(const TilePixels &t, int left, int top, int turn, bool transparent)
 {
-    return image >= 1 && image <= (int)Images.size() && Images[image - 1].opaque ? 1 : 0;
+    RowState r;
+    r.mirror = turn & 1;
+    r.plain = BrightR == 255 && BrightG == 255 && BrightB == 255;
+    r.blend = BlendMode == 1 && BlendAmount < 255;
+    r.sa = (uint16_t)BlendAmount;
+    r.da = (uint16_t)(255 - BlendAmount);
+#if defined(__SSE2__)
+    r.shade = _mm_setr_epi16((short)BrightB, (short)BrightG, (short)BrightR, 255,
+                             (short)BrightB, (short)BrightG, (short)BrightR, 255);
+#endif
+    bool flipY = turn & 2;
+    int y0 = top < 0 ? -top : 0, y1 = top + 8 > BackHeight ? BackHeight - top : 8;
+    int x0 = left < 0 ? -left : 0, x1 = left + 8 > BackWidth ? BackWidth - left : 8;
+    switch ((r.mirror ? 4 : 0) | (r.plain ? 2 : 0) | (r.blend ? 1 : 0)) {
+    case 0: PutTile<false, false, false>(t, left, top, y0, y1, x0, x1, flipY, transparent, r); break;
+    case 1: PutTile<false, false, true>(t, left, top, y0, y1, x0, x1, flipY, transparent, r); break;
+    case 2: PutTile<false, true, false>(t, left, top, y0, y1, x0, x1, flipY, transparent, r); break;
+    case 3: PutTile<false, true, true>(t, left, top, y0, y1, x0, x1, flipY, transparent, r); break;
+    case 4: PutTile<true, false, false>(t, left, top, y0, y1, x0, x1, flipY, transparent, r); break;
+    case 5: PutTile<true, false, true>(t, left, top, y0, y1, x0, x1, flipY, transparent, r); break;
+    case 6: PutTile<true, true, false>(t, left, top, y0, y1, x0, x1, flipY, transparent, r); break;
+    default: PutTile<true, true, true>(t, left, top, y0, y1, x0, x1, flipY, transparent, r); break;
+    }
+}
+
+int ImageCoverage(int image)
+{
+    if (image < 1 || image > (int)Images.size())
+        return -1;
+    const KitImage &img = Images[image - 1];
+    return img.empty ? 0 : img.opaque ? 2 : 1;
 }
 
 int LoadDividedImage(const char *file, int count, int columns, int rows,

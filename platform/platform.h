@@ -76,7 +76,8 @@ int DrawSolidRect(int x1, int y1, int x2, int y2, unsigned colour, int filled);
 int DrawImageStretched(int x1, int y1, int x2, int y2, int image, int transparent);
 int SetDrawBrightness(int r, int g, int b);
 int SetBlendMode(int mode, int amount);       // (1, 128) alpha blend, (0, 255) none
-int IsImageOpaque(int image);                 // 1 when every pixel of the image is drawn
+// -1 no such image, 0 every pixel transparent, 1 some, 2 every pixel drawn.
+int ImageCoverage(int image);
 
 const uint32_t *BackBufferPixels();           // BackWidth * BackHeight pixels
 int WriteBackBufferPng(const char *file);     // 0, or -1 when it cannot be written
