@@ -1,0 +1,237 @@
+// test_world_replays.cpp -- the real program over the real rooms: replays
+// take the hero from the title across room edges, round the world map,
+// over a chasm, across a closed entrance, and into level 1 and back out.
+//
+// Polls: the title's first poll ends its pause, the next one picks the
+// entry under the cursor (START without a save, CONTINUE with one). From
+// then on every replay word is one field frame, except that the frame
+// which sinks into a hole polls twice: once after the 30 frames of the
+// announcement and once after its own frame.
+//
+// The routes were read off the room pictures in assets/rooms; if a room
+// changes under a route, the test that walks it says where it ended.
+#include "testutil.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::string Title = "1 NONE\n1 Z\n";
+
+// The start, (112, 200) in world room (3, 3): the body covers blocks 7-8
+// of row 13.
+const std::string EastOut =
+    "32 UP      # y 168: only row 11, below the post in row 10\n"
+    "111 RIGHT  # through the east gap into (4, 3)\n";
+const std::string WestOut =
+    "32 UP\n"
+    "111 LEFT   # through the west gap into (2, 3)\n";
+const std::string NorthOut =
+    "28 RIGHT   # x 140: blocks 9-10, under the north gap\n"
+    "201 UP     # over the sealed hole and out into (3, 2)\n";
+
+// Up the column from (3, 3) to the top row of the map and beyond it.
+const std::string NorthRound =
+    NorthOut +
+    "227 UP     # (3, 2) straight through into (3, 1)\n"
+    "66 UP      # (3, 1): stop below the chasm of rows 7-9\n"
+    "30 RIGHT   # x 170: block 11 passes it\n"
+    "72 UP      # y 88: row 6\n"
+    "30 LEFT    # back to blocks 9-10\n"
+    "89 UP      # through the gap into (3, 0)\n"
+    "86 UP      # (3, 0): y 140, row 9\n"
+    "80 LEFT    # x 60: blocks 4-5, under the north gap\n"
+    "141 UP     # off the top of the map into (3, 7)\n";
+
+// From the start to the middle of level 1's entrance in world room (4, 2):
+// north into (3, 2), east along its row 12, then up the hole's blocks 7-8.
+const std::string ToEntrance =
+    NorthOut +
+    "42 UP      # y 184: row 12 only, clear of the wall in row 13\n"
+    "191 RIGHT  # into (4, 2) at x 4 and on to x 112\n";
+const std::string OntoHole = "66 UP      # the upper body reaches the hole's row 7\n";
+
+// A save record as the game writes it, with a saved game (health above
+// 0) and the given world room flags (world row -> bits of the columns).
+std::string SaveWithWorldFlags(int row, int bits)
+{
+    std::string b(88, '\0');
+    auto put = [&](int at, int v) {
+        for (int i = 0; i < 4; i++)
+            b[at + i] = (char)((unsigned)v >> (8 * i));
+    };
+    put(20, 32);
+    for (int i = 0; i < 4; i++)
+        put(24 + 4 * i, 1);
+    b[41 + row] = (char)bits;
+    b[41 + 20] = (char)255;
+    put(72, 16);
+    put(76, 32);
+    put(80, 64);
+    put(84, 128);
+    return b;
+}
+
+struct WorldRun {
+    JsonValue s;
+    int status = -1000;
+};
+
+WorldRun Play(const std::string &name, const std::string &replay, const std::string &save = "")
+{
+    WorldRun r;
+    std::string dir = MakeWorkDir("world_" + name);
+    if (!save.empty())
+        WriteFileText(dir + "/qdww.sav", save);
+    r.s = RunReplay(dir, Title + replay, "", &r.status);
+    return r;
+}
+
+long long HeroX(const WorldRun &r) { return r.s["ActorX"][0].num(); }
+long long HeroY(const WorldRun &r) { return r.s["ActorY"][0].num(); }
+
+} // namespace
+
+TEST(WorldReplay, StartAndTheFourEdges)
+{
+    // -1: not checked (the camera eases that axis on its own).
+    struct Case {
+        const char *name;
+        std::string replay;
+        int roomX, roomY, x, y, scrollX, scrollY;
+    } cases[] = {
+        {"start", "", 3, 3, 112, 200, 16, 108},
+        {"east", EastOut, 4, 3, 4, 168, 4, -1},
+        {"west", WestOut, 2, 3, 220, 168, 28, -1},
+        {"north", NorthOut, 3, 2, 140, 226, -1, 108},
+        {"south", NorthOut + "5 DOWN     # straight back\n", 3, 3, 140, 6, -1, 4},
+        {"east_and_back", EastOut + "3 LEFT\n", 3, 3, 220, 168, 28, -1},
+    };
+    for (const Case &c : cases) {
+        WorldRun r = Play(c.name, c.replay);
+        ASSERT_EQ(r.status, 0) << c.name;
+        EXPECT_EQ(r.s["CurrentMap"].num(), 0) << c.name;
+        EXPECT_EQ(r.s["RoomX"].num(), c.roomX) << c.name;
+        EXPECT_EQ(r.s["RoomY"].num(), c.roomY) << c.name;
+        EXPECT_EQ(HeroX(r), c.x) << c.name;
+        EXPECT_EQ(HeroY(r), c.y) << c.name;
+        if (c.scrollX >= 0) {
+            EXPECT_EQ(r.s["ScrollX"].num(), c.scrollX) << c.name;
+        }
+        if (c.scrollY >= 0) {
+            EXPECT_EQ(r.s["ScrollY"].num(), c.scrollY) << c.name;
+        }
+        EXPECT_EQ(r.s["ActorZ"][0].num(), 0) << c.name;
+        EXPECT_EQ(r.s["PlayerHp"].num(), 32) << c.name;
+    }
+    WorldRun start = Play("start_track", "");
+    EXPECT_EQ(start.s["CurrentTrack"].num(), 0);
+    EXPECT_EQ(start.s["LevelIndex"].num(), -1);
+    EXPECT_EQ(start.s["RoomCode"].num(), 232);
+}
+
+TEST(WorldReplay, NorthRoundTheMapWrapsToTheBottomRow)
+{
+    WorldRun r = Play("north_round", NorthRound);
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.s["CurrentMap"].num(), 0);
+    EXPECT_EQ(r.s["RoomX"].num(), 3);
+    EXPECT_EQ(r.s["RoomY"].num(), 7);
+    EXPECT_EQ(HeroX(r), 60);
+    EXPECT_EQ(HeroY(r), 226);
+    EXPECT_EQ(r.s["ScrollY"].num(), 108);
+    EXPECT_EQ(r.s["PlayerHp"].num(), 32);   // no chasm on the way
+}
+
+TEST(WorldReplay, JumpCarriesTheHeroOverAChasm)
+{
+    // In (2, 3) the hero walks west along row 11 into the chasm block 7.
+    const std::string west = WestOut + "95 LEFT    # x 125, just short of the chasm\n";
+    WorldRun walk = Play("chasm_walk", west + "40 LEFT\n");
+    WorldRun mid = Play("chasm_mid", west + "1 LEFT+X\n10 LEFT\n");
+    WorldRun over = Play("chasm_over", west + "1 LEFT+X\n45 LEFT\n");
+
+    // On foot the chasm's edge pushes him back: he trembles at x 117-118,
+    // the body at most a pixel into the block that ends at x 127.
+    EXPECT_EQ(walk.s["RoomX"].num(), 2);
+    EXPECT_GE(HeroX(walk), 117);
+    EXPECT_LE(HeroX(walk), 118);
+    EXPECT_EQ(walk.s["ActorZ"][0].num(), 0);
+
+    // Five gravity steps into the jump; walking goes on in the air.
+    EXPECT_EQ(mid.s["ActorZ"][0].num(), -26);
+    EXPECT_LT(HeroX(mid), 117);
+
+    // Landed beyond the chasm (its block starts at x 112, the body at x + 10).
+    EXPECT_EQ(over.s["RoomX"].num(), 2);
+    EXPECT_EQ(over.s["RoomY"].num(), 3);
+    EXPECT_EQ(over.s["ActorZ"][0].num(), 0);
+    EXPECT_LT(HeroX(over) + 20, 112);
+    EXPECT_EQ(HeroY(over), 168);
+    EXPECT_EQ(over.s["PlayerHp"].num(), 32);
+}
+
+TEST(WorldReplay, ClosedEntranceIsWalkedOver)
+{
+    WorldRun r = Play("closed_entrance", ToEntrance + OntoHole + "84 UP      # on over the hole to row 2\n");
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.s["CurrentMap"].num(), 0);
+    EXPECT_EQ(r.s["RoomX"].num(), 4);
+    EXPECT_EQ(r.s["RoomY"].num(), 2);
+    EXPECT_EQ(r.s["RoomCode"].num(), 225);
+    EXPECT_EQ(r.s["ProgressFlags"][2].num() & 16, 0);
+    EXPECT_EQ(r.s["RoomMap"][7 * 16 + 9].num(), 28);   // the hole is there, closed
+    EXPECT_EQ(HeroX(r), 112);
+    EXPECT_EQ(HeroY(r), 34);
+    EXPECT_EQ(r.s["CurrentTrack"].num(), 0);
+}
+
+TEST(WorldReplay, OpenEntranceLeadsIntoLevelOneAndBack)
+{
+    const std::string save = SaveWithWorldFlags(2, 1 << 4);   // world room (4, 2)
+    WorldRun before = Play("open_before", ToEntrance + "65 UP\n", save);
+    WorldRun in = Play("open_in", ToEntrance + OntoHole, save);
+    WorldRun out = Play("open_out", ToEntrance + OntoHole +
+                                   "67 UP      # (1, 7): the level's hole lies in rows 5-8 above\n",
+                   save);
+
+    ASSERT_EQ(before.status, 0);
+    EXPECT_EQ(before.s["CurrentMap"].num(), 0);
+    EXPECT_EQ(HeroY(before), 119);
+    EXPECT_EQ(before.s["ProgressFlags"][2].num() & 16, 16);
+
+    ASSERT_EQ(in.status, 0);
+    const JsonValue &s = in.s;
+    EXPECT_EQ(s["CurrentMap"].num(), 1);
+    EXPECT_EQ(s["LevelIndex"].num(), 0);
+    EXPECT_EQ(s["RoomX"].num(), 1);
+    EXPECT_EQ(s["RoomY"].num(), 7);
+    EXPECT_EQ(s["WorldRoomX"].num(), 4);
+    EXPECT_EQ(s["WorldRoomY"].num(), 2);
+    EXPECT_EQ(HeroX(in), 128);
+    EXPECT_EQ(HeroY(in), 200);
+    EXPECT_EQ(s["ActorDir"][0].num(), 0);
+    EXPECT_EQ(s["ScrollX"].num(), 16);
+    EXPECT_EQ(s["ScrollY"].num(), 108);
+    EXPECT_EQ(s["CurrentTrack"].num(), 1);
+    EXPECT_EQ(s["Layers"][2][0][0].num(), 296);   // level 1's floor
+    EXPECT_EQ(s["DisplayFlags"].num(), 775);
+    // One more field frame, and the announcement's 30 frames in it.
+    EXPECT_EQ(s["PresentCounter"].num() - before.s["PresentCounter"].num(), 31);
+
+    ASSERT_EQ(out.status, 0);
+    const JsonValue &t = out.s;
+    EXPECT_EQ(t["CurrentMap"].num(), 0);
+    EXPECT_EQ(t["LevelIndex"].num(), -1);
+    EXPECT_EQ(t["RoomX"].num(), 4);
+    EXPECT_EQ(t["RoomY"].num(), 2);
+    EXPECT_EQ(HeroX(out), 112);
+    EXPECT_EQ(HeroY(out), 180);
+    EXPECT_EQ(t["ActorDir"][0].num(), 2);
+    EXPECT_EQ(t["ScrollX"].num(), 16);
+    EXPECT_EQ(t["ScrollY"].num(), 108);
+    EXPECT_EQ(t["CurrentTrack"].num(), 0);
+    EXPECT_EQ(t["Layers"][2][0][0].num(), 295);   // the world's floor
+    // 66 frames in the level, then the second announcement.
+    EXPECT_EQ(t["PresentCounter"].num() - s["PresentCounter"].num(), 66 + 30);
+}
