@@ -188,15 +188,15 @@ static bool LoadWav(SoundSlot *s, const std::vector<unsigned char> &bytes)
     SDL_RWops *rw = SDL_RWFromConstMem(bytes.data(), (int)bytes.size());
     if (!rw)
         return false;
-    SDL_AudioSpec spec;
+    SDL_AudioSpec wav;
     Uint8 *buf = nullptr;
     Uint32 len = 0;
-    if (!SDL_LoadWAV_RW(rw, 1, &spec, &buf, &len))
+    if (!SDL_LoadWAV_RW(rw, 1, &wav, &buf, &len))
         return false;
-    int frameBytes = SDL_AUDIO_BITSIZE(spec.format) / 8 * spec.channels;
-    bool ok = frameBytes > 0 && ConvertWhole(buf, (int)(len / frameBytes * frameBytes), spec.format,
-                                             spec.channels, spec.freq, s->pcm);
-    s->fileRate = spec.freq;
+    int frameBytes = SDL_AUDIO_BITSIZE(wav.format) / 8 * wav.channels;
+    bool ok = frameBytes > 0 && ConvertWhole(buf, (int)(len / frameBytes * frameBytes), wav.format,
+                                             wav.channels, wav.freq, s->pcm);
+    s->fileRate = wav.freq;
     SDL_FreeWAV(buf);
     return ok;
 }

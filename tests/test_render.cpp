@@ -114,6 +114,27 @@ TEST_F(Render, StackingOrder)
     EXPECT_EQ(At(44, 4), Green);
 }
 
+TEST_F(Render, WhatTheOverlayHidesIsLeftOutExactly)
+{
+    // Overlay at another offset: its opaque red tiles at screen x 5-20,
+    // y 5-12, a transparent tile beside them at x 21-28.
+    SetScroll(1, 3, 3);
+    PutCell(1, 1, 1, 1);
+    PutCell(1, 2, 1, 1);
+    PutCell(1, 3, 1, 4);
+    PutCell(0, 1, 1, 2);            // green, wholly under the red: hidden
+    PutCell(0, 2, 1, 2);            // green, partly under the transparent tile
+    SetSprite(0, 5, 9, 5);          // a back sprite wholly under the red
+    SetSprite(1, 5 | CellFront, 5, 5);  // a front sprite is drawn over all
+    RenderDisplay();
+    EXPECT_EQ(At(8, 8), White);
+    EXPECT_EQ(At(13, 8), Red);
+    EXPECT_EQ(At(20, 12), Red);
+    EXPECT_EQ(At(21, 9), Green);    // the transparent overlay shows what is beneath
+    EXPECT_EQ(At(21, 5), White);    // the one drawn pixel of tile 4
+    EXPECT_EQ(At(23, 13), Green);   // below the overlay row
+}
+
 TEST_F(Render, LowerSpriteNumbersLieInFront)
 {
     SetSprite(0, 1, 50, 50);
