@@ -200,39 +200,6 @@ static inline __m128i MixVec(__m128i s, __m128i d, uint16_t sa, uint16_t da)
                                _mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), ia));
     return _mm_packus_epi16(Div255(lo), Div255(hi));
 }
-
-static inline void PutRow(uint32_t *d, const uint32_t *s, unsigned mask, const RowState &r)
-{
-    __m128i a = _mm_loadu_si128((const __m128i *)s), b = _mm_loadu_si128((const __m128i *)(s + 4));
-    if (r.mirror) {
-        __m128i t = _mm_shuffle_epi32(a, _MM_SHUFFLE(0, 1, 2, 3));
-        a = _mm_shuffle_epi32(b, _MM_SHUFFLE(0, 1, 2, 3));
-        b = t;
-    }
-    if (!r.plain) {
-        a = ShadeVec(a, r.shade);
-        b = ShadeVec(b, r.shade);
-    }
-    const __m128i opaque = _mm_set1_epi32((int)0xFF000000u);
-    a = _mm_or_si128(a, opaque);
-    b = _mm_or_si128(b, opaque);
-    if (mask == 0xFF && !r.blend) {
-        _mm_storeu_si128((__m128i *)d, a);
-        _mm_storeu_si128((__m128i *)(d + 4), b);
-        return;
-    }
-    __m128i da = _mm_loadu_si128((const __m128i *)d), db = _mm_loadu_si128((const __m128i *)(d + 4));
-    if (r.blend) {
-        a = MixVec(a, da, r.sa, r.da);
-        b = MixVec(b, db, r.sa, r.da);
-    }
-    const __m128i bitsLo = _mm_set_epi32(8, 4, 2, 1), bitsHi = _mm_set_epi32(128, 64, 32, 16);
-    __m128i mv = _mm_set1_epi32((int)mask);
-    __m128i ma = _mm_cmpeq_epi32(_mm_and_si128(mv, bitsLo), bitsLo);
-    __m128i mb = _mm_cmpeq_epi32(_mm_and_si128(mv, bitsHi), bitsHi);
-    _mm_storeu_si128((__m128i *)d, _mm_or_si128(_mm_and_si128(a, ma), _mm_andnot_si128(ma, da)));
-    _mm_storeu_si128((__m128i *)(d + 4), _mm_or_si128(_mm_and_si128(b, mb), _mm_andnot_si128(mb, db)));
-}
 #else
 static inline void PutRow(uint32_t *d, const uint32_t *s, unsigned mask, const RowState &r)
 {
@@ -247,9 +214,6 @@ static inline void PutRow(uint32_t *d, const uint32_t *s, unsigned mask, const R
 }
 #endif
 
-// One tile's rows y0..y1 with every choice made once per tile rather than
-// once per row. A row cut by the buffer's left or right edge is worked on a
-// copy of its visible pixels, so every row takes the same vector path.
 #if defined(__SSE2__)
 template <bool Mirror, bool Plain, bool Mix>
 static inline void PutRowVec(uint32_t *__restrict d, const uint32_t *__restrict s, unsigned mask,
