@@ -60,22 +60,40 @@ static bool Covered(int layer, int row, int column)
     return Coverage[Layers[layer - 2][row][column] & CellTileMask] == 2;
 }
 
+// Where x stands after a row of 32 cells: the row's own loop, skipped for
+// rows off the screen. From -256 to 248 that is x again, or one turn on.
+static int AdvanceRow(int x)
+{
+    if (x > -8 && x <= 248)
+        return x;
+    if (x > -256 && x <= -8)
+        return x + 256;
+    for (int column = 0; column < 32; column++) {
+        x += 8;
+        if (x > 248)
+            x -= 256;
+    }
+    return x;
+}
+
 void DrawLayer(int layer)
 {
     const int *pair = ScrollPairs[layer & 1];
     int x = -pair[0], y = -pair[1];
     for (int pass = 0; pass < 2; pass++) {
-        for (int row = 0; row < 32; row++) {
+        for (int row = 0; row < 32; row++, y += 8) {
+            if (y <= -8 || y >= BackHeight) {
+                x = AdvanceRow(x);
+                continue;
+            }
             const int *cells = Layers[layer & 3][row];
-            bool shown = y > -8 && y < BackHeight;   // a row off the screen only moves x on
             for (int column = 0; column < 32; column++) {
-                if (shown && x > -8 && x < BackWidth && !Covered(layer & 3, row, column))
+                if (x > -8 && x < BackWidth && !Covered(layer & 3, row, column))
                     DrawCell(x, y, cells[column]);
                 x += 8;
                 if (x > 248)
                     x -= 256;
             }
-            y += 8;
         }
     }
 }

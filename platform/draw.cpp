@@ -29,6 +29,7 @@ static std::vector<KitImage> Images;   // handle h is Images[h - 1]
 struct alignas(16) TilePixels {
     uint32_t px[64];
     uint8_t rowMask[2][8];   // [mirrored left-right][row]; bit x = pixel x drawn
+    bool opaque;             // every pixel drawn
 };
 static std::vector<TilePixels> Tiles;
 
@@ -46,6 +47,9 @@ static void PrepareTurns(KitImage &img)
                 t.rowMask[1][y] |= 1 << (7 - x);
             }
         }
+    t.opaque = true;
+    for (int y = 0; y < 8; y++)
+        t.opaque = t.opaque && t.rowMask[0][y] == 0xFF;
     img.tile = (int)Tiles.size();
     Tiles.push_back(t);
 }
@@ -56,6 +60,7 @@ static void DrawTurned(const TilePixels &t, int left, int top, int turn, bool tr
 static int TransparentR = 0, TransparentG = 0, TransparentB = 255;
 static int BrightR = 255, BrightG = 255, BrightB = 255;
 static int BlendMode = 0, BlendAmount = 255;
+static void UpdateRowState();
 
 const uint32_t *BackBufferPixels() { return BackBuffer; }
 
@@ -79,6 +84,7 @@ int SetDrawBrightness(int r, int g, int b)
     BrightR = r < 0 ? 0 : r > 255 ? 255 : r;
     BrightG = g < 0 ? 0 : g > 255 ? 255 : g;
     BrightB = b < 0 ? 0 : b > 255 ? 255 : b;
+    UpdateRowState();
     return 0;
 }
 
@@ -86,6 +92,7 @@ int SetBlendMode(int mode, int amount)
 {
     BlendMode = mode;
     BlendAmount = amount < 0 ? 0 : amount > 255 ? 255 : amount;
+    UpdateRowState();
     return 0;
 }
 
@@ -126,6 +133,12 @@ int DrawImageStretched(int x1, int y1, int x2, int y2, int image, int transparen
     const KitImage &img = Images[image - 1];
     if (transparent && img.empty)
         return 0;
+    int dx = x2 - x1, dy = y2 - y1;
+    if (img.tile >= 0 && (dx == 8 || dx == -8) && (dy == 8 || dy == -8)) {   // a tile, as drawn
+        DrawTurned(Tiles[img.tile], dx < 0 ? x2 : x1, dy < 0 ? y2 : y1, (dx < 0 ? 1 : 0) | (dy < 0 ? 2 : 0),
+                   transparent);
+        return 0;
+    }
     bool flipX = x1 > x2, flipY = y1 > y2;
     int left = flipX ? x2 : x1, top = flipY ? y2 : y1;
     int w = flipX ? x1 - x2 : x2 - x1, h = flipY ? y1 - y2 : y2 - y1;
@@ -170,7 +183,7 @@ int DrawImageStretched(int x1, int y1, int x2, int y2, int image, int transparen
 // when blending. The busiest screens spend nearly all their time here,
 // hence the vector forms.
 struct RowState {
-    bool mirror, plain, blend;
+    bool plain, blend;
     uint16_t sa, da;
 #if defined(__SSE2__)
     __m128i shade;   // 16-bit multipliers per channel, (B, G, R, A) twice
@@ -201,12 +214,12 @@ static inline __m128i MixVec(__m128i s, __m128i d, uint16_t sa, uint16_t da)
     return _mm_packus_epi16(Div255(lo), Div255(hi));
 }
 #else
-static inline void PutRow(uint32_t *d, const uint32_t *s, unsigned mask, const RowState &r)
+static inline void PutRow(uint32_t *d, const uint32_t *s, unsigned mask, bool mirror, const RowState &r)
 {
     for (int u = 0; u < 8; u++) {
         if (!(mask >> u & 1))
             continue;
-        uint32_t p = s[r.mirror ? 7 - u : u];
+        uint32_t p = s[mirror ? 7 - u : u];
         if (!r.plain)
             p = Shade(p);
         d[u] = r.blend ? Blend(p, d[u]) : (p | 0xFF000000u);
@@ -257,12 +270,33 @@ static void PutTile(const TilePixels &t, int left, int top, int y0, int y1, int 
     uint32_t *d = &BackBuffer[(top + y0) * BackWidth];
     if (x0 == 0 && x1 == 8) {
         d += left;
+#if defined(__SSE2__)
+        if (!Mix && (t.opaque || !transparent)) {   // nothing beneath shows: just copy
+            for (int v = y0; v < y1; v++, sv += step, d += BackWidth) {
+                const uint32_t *s = t.px + sv * 8;
+                __m128i a = _mm_loadu_si128((const __m128i *)s), b = _mm_loadu_si128((const __m128i *)(s + 4));
+                if (Mirror) {
+                    __m128i x = _mm_shuffle_epi32(a, _MM_SHUFFLE(0, 1, 2, 3));
+                    a = _mm_shuffle_epi32(b, _MM_SHUFFLE(0, 1, 2, 3));
+                    b = x;
+                }
+                if (!Plain) {
+                    a = ShadeVec(a, r.shade);
+                    b = ShadeVec(b, r.shade);
+                }
+                const __m128i opaque = _mm_set1_epi32((int)0xFF000000u);
+                _mm_storeu_si128((__m128i *)d, _mm_or_si128(a, opaque));
+                _mm_storeu_si128((__m128i *)(d + 4), _mm_or_si128(b, opaque));
+            }
+            return;
+        }
+#endif
         for (int v = y0; v < y1; v++, sv += step, d += BackWidth) {
             unsigned mask = transparent ? masks[sv] : 0xFFu;
 #if defined(__SSE2__)
             PutRowVec<Mirror, Plain, Mix>(d, t.px + sv * 8, mask, r);
 #else
-            PutRow(d, t.px + sv * 8, mask, r);
+            PutRow(d, t.px + sv * 8, mask, Mirror, r);
 #endif
         }
         return;
@@ -276,17 +310,18 @@ static void PutTile(const TilePixels &t, int left, int top, int y0, int y1, int 
 #if defined(__SSE2__)
         PutRowVec<Mirror, Plain, Mix>(cut, t.px + sv * 8, mask, r);
 #else
-        PutRow(cut, t.px + sv * 8, mask, r);
+        PutRow(cut, t.px + sv * 8, mask, Mirror, r);
 #endif
         for (int u = x0; u < x1; u++)
             d[left + u] = cut[u];
     }
 }
 
-static void DrawTurned(const TilePixels &t, int left, int top, int turn, bool transparent)
+// The brightness and blend mode in the form the rows use, kept up to date
+// by SetDrawBrightness and SetBlendMode rather than rebuilt for every tile.
+static RowState MakeRowState()
 {
     RowState r;
-    r.mirror = turn & 1;
     r.plain = BrightR == 255 && BrightG == 255 && BrightB == 255;
     r.blend = BlendMode == 1 && BlendAmount < 255;
     r.sa = (uint16_t)BlendAmount;
@@ -295,10 +330,22 @@ static void DrawTurned(const TilePixels &t, int left, int top, int turn, bool tr
     r.shade = _mm_setr_epi16((short)BrightB, (short)BrightG, (short)BrightR, 255,
                              (short)BrightB, (short)BrightG, (short)BrightR, 255);
 #endif
-    bool flipY = turn & 2;
+    return r;
+}
+
+static RowState Current = MakeRowState();
+
+static void UpdateRowState() { Current = MakeRowState(); }
+
+static void DrawTurned(const TilePixels &t, int left, int top, int turn, bool transparent)
+{
     int y0 = top < 0 ? -top : 0, y1 = top + 8 > BackHeight ? BackHeight - top : 8;
     int x0 = left < 0 ? -left : 0, x1 = left + 8 > BackWidth ? BackWidth - left : 8;
-    switch ((r.mirror ? 4 : 0) | (r.plain ? 2 : 0) | (r.blend ? 1 : 0)) {
+    if (y0 >= y1 || x0 >= x1)
+        return;
+    const RowState &r = Current;
+    bool flipY = turn & 2;
+    switch ((turn & 1 ? 4 : 0) | (r.plain ? 2 : 0) | (r.blend ? 1 : 0)) {
     case 0: PutTile<false, false, false>(t, left, top, y0, y1, x0, x1, flipY, transparent, r); break;
     case 1: PutTile<false, false, true>(t, left, top, y0, y1, x0, x1, flipY, transparent, r); break;
     case 2: PutTile<false, true, false>(t, left, top, y0, y1, x0, x1, flipY, transparent, r); break;

@@ -182,6 +182,43 @@ TEST_F(Render, VerticalScrollDrawsTheLayerAgainBelow)
     EXPECT_EQ(At(0, 8), Green);
 }
 
+TEST_F(Render, AnyScrollPlacesCellsAsTheTwoPassLoopDoes)
+{
+    // A checkerboard of red and green on layer 0, compared pixel by pixel
+    // with the placement loop written out plainly, for scrolls far outside
+    // what the game uses too.
+    for (int r = 0; r < 32; r++)
+        for (int c = 0; c < 32; c++)
+            PutCell(0, c, r, (r * 7 + c * 3) % 5 < 2 ? 1 : 2);
+    SetDisplayFlags(1);
+    const int scrolls[][2] = {{0, 0}, {13, 21}, {-248, 5}, {-250, 0}, {-700, 3}, {300, -20},
+                              {600, 200}, {5, 250}, {-8, -9}, {31, 113}};
+    for (auto sc : scrolls) {
+        SetScroll(0, sc[0], sc[1]);
+        RenderDisplay();
+        std::vector<uint32_t> want(BackWidth * BackHeight, Black);
+        int x = -sc[0], y = -sc[1];
+        for (int pass = 0; pass < 2; pass++)
+            for (int r = 0; r < 32; r++) {
+                for (int c = 0; c < 32; c++) {
+                    if (x > -8 && x < 224 && y > -8 && y < 144)
+                        for (int v = 0; v < 8; v++)
+                            for (int u = 0; u < 8; u++)
+                                if (x + u >= 0 && x + u < 224 && y + v >= 0 && y + v < 144)
+                                    want[(y + v) * BackWidth + x + u] = Layers[0][r][c] == 1 ? Red : Green;
+                    x += 8;
+                    if (x > 248)
+                        x -= 256;
+                }
+                y += 8;
+            }
+        int wrong = 0;
+        for (int i = 0; i < BackWidth * BackHeight; i++)
+            wrong += BackBufferPixels()[i] != want[i];
+        EXPECT_EQ(wrong, 0) << sc[0] << ", " << sc[1];
+    }
+}
+
 TEST_F(Render, MirrorsAndTint)
 {
     const struct { int bits; int sx, sy; } cases[] = {
