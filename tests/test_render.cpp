@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -44,10 +47,13 @@ class Render : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
+        // One file per process: CTest runs the tests side by side.
         std::system("mkdir -p testwork/render");
-        WriteSheet("testwork/render/sheet.png");
+        std::string sheet = "testwork/render/sheet-" + std::to_string(getpid()) + ".png";
+        WriteSheet(sheet.c_str());
         SetTransparentColor(0, 0, 255);
-        ASSERT_EQ(LoadDividedImage("testwork/render/sheet.png", 464, 16, 29, 8, 8, Slots), 0);
+        ASSERT_EQ(LoadDividedImage(sheet.c_str(), 464, 16, 29, 8, 8, Slots), 0);
+        std::remove(sheet.c_str());
     }
     void SetUp() override
     {

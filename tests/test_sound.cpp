@@ -147,9 +147,9 @@ TEST_F(Sound, FourthOverlappingStartCutsOffTheOldestBuffer)
     // Half a second of a constant 1000 at full level: the mix level counts
     // the buffers that play.
     const int rate = MixerRate();
-    WriteFile("qwtest_sound/level.wav", ConstantWav(rate, rate / 2, 1000));
+    WriteFile("qwtest_sound_cut/level.wav", ConstantWav(rate, rate / 2, 1000));
     SetSoundLoadMode(0);
-    int h = LoadSound("qwtest_sound/level.wav", 3, -1);
+    int h = LoadSound("qwtest_sound_cut/level.wav", 3, -1);
     ASSERT_GE(h, 1);
     SetSoundVolume(10000, h);
     std::vector<int16_t> heard;
@@ -174,15 +174,15 @@ TEST_F(Sound, FourthOverlappingStartCutsOffTheOldestBuffer)
         EXPECT_EQ(heard[at + 1], e.level);
     }
     EXPECT_EQ(IsSoundPlaying(h), 0);
-    fs::remove_all("qwtest_sound");
+    fs::remove_all("qwtest_sound_cut");
 }
 
 TEST_F(Sound, LevelsAreHundredthsOfADecibel)
 {
     const int rate = MixerRate();
-    WriteFile("qwtest_sound/level.wav", ConstantWav(rate, rate / 10, 1000));
+    WriteFile("qwtest_sound_level/level.wav", ConstantWav(rate, rate / 10, 1000));
     SetSoundLoadMode(0);
-    int h = LoadSound("qwtest_sound/level.wav", 1, -1);
+    int h = LoadSound("qwtest_sound_level/level.wav", 1, -1);
     ASSERT_GE(h, 1);
     struct { int level; int heard; } cases[] = {
         {10000, 1000}, {9000, 316}, {8000, 100}, {12000, 1000}, {0, 0}, {-300, 0},
@@ -193,7 +193,7 @@ TEST_F(Sound, LevelsAreHundredthsOfADecibel)
         EXPECT_EQ(Pull(64)[100], c.heard) << "level " << c.level;
         HaltSound(h);
     }
-    fs::remove_all("qwtest_sound");
+    fs::remove_all("qwtest_sound_level");
 }
 
 TEST_F(Sound, EveryOperationOnABadHandleDoesNothing)
