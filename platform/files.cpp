@@ -7,6 +7,15 @@
 #include <cstring>
 #include <map>
 
+#if defined(_WIN32)
+#include <io.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 static bool ArchiveOn = false;
 static std::string ArchiveExt = "dat";
 static std::string ArchiveKey = "00000000";
@@ -150,4 +159,58 @@ bool KitReadFile(const char *name, std::vector<unsigned char> &out)
     if (ReadWholeFile(path, out))
         return true;
     return ArchiveOn && ReadFromArchive(path, out);
+}
+
+// --- the save file's system calls -----------------------------------------
+
+void MakeFileWritable(const char *name)
+{
+#if defined(_WIN32)
+    DWORD attributes = GetFileAttributesA(name);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        SetFileAttributesA(name, FILE_ATTRIBUTE_NORMAL);
+#else
+    struct stat st;
+    if (stat(name, &st) == 0 && !(st.st_mode & S_IWUSR))
+        chmod(name, st.st_mode | S_IWUSR);
+#endif
+}
+
+bool FlushFileToDisk(FILE *file)
+{
+    if (std::fflush(file) != 0)
+        return false;
+#if defined(_WIN32)
+    return _commit(_fileno(file)) == 0;
+#else
+    return fsync(fileno(file)) == 0;
+#endif
+}
+
+#if !defined(_WIN32)
+// A rename lasts through a power cut only once the folder that holds the
+// file is on the disk too.
+static void SyncFolderOf(const char *name)
+{
+    std::string path(name);
+    size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    int fd = open(folder.c_str(), O_RDONLY);
+    if (fd < 0)
+        return;
+    fsync(fd);
+    close(fd);
+}
+#endif
+
+bool ReplaceFileDurably(const char *from, const char *to)
+{
+#if defined(_WIN32)
+    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+#else
+    if (std::rename(from, to) != 0)
+        return false;
+    SyncFolderOf(to);
+    return true;
+#endif
 }

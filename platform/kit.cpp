@@ -61,7 +61,7 @@ static uint64_t NowNs()
 {
     static uint64_t freq = SDL_GetPerformanceFrequency();
     uint64_t c = SDL_GetPerformanceCounter();
-    return (uint64_t)((unsigned __int128)c * 1000000000u / freq);
+    return c / freq * 1000000000u + c % freq * 1000000000u / freq;
 }
 
 static void RestartClock()

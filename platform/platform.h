@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,12 @@ void ReopenWindowForTest();                   // undoes a close, for in-process 
 // preferred; otherwise the keyed archive "<folder>.dat" is read.
 // false when the file is in neither (a damaged archive reads as missing).
 bool KitReadFile(const char *name, std::vector<unsigned char> &out);
+
+// The save file's needs of the system, which differ between Windows and
+// the others. Paths here are the player's own files, not the data folder's.
+void MakeFileWritable(const char *name);      // clears a read-only mark, if any
+bool FlushFileToDisk(FILE *file);             // the written bytes reach the disk
+bool ReplaceFileDurably(const char *from, const char *to);   // rename over, kept through a power cut
 
 // The archive format, shared by the reader and tools/mkarchive.
 // Header: "QWDA" u32 version(1) u32 count; then count entries of

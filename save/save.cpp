@@ -10,13 +10,11 @@
 
 #include "actors/actors.h"
 #include "magic/magic.h"
+#include "platform/platform.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 unsigned char ProgressFlags[25];
 
@@ -140,35 +138,6 @@ static void MendMasks()
 // The file.
 
 static char TempName[4096];
-static char FolderName[4096];
-
-static void MakeWritable(const char *name)
-{
-    struct stat st;
-    if (stat(name, &st) == 0 && !(st.st_mode & S_IWUSR))
-        chmod(name, st.st_mode | S_IWUSR);
-}
-
-// The rename itself lasts through a power cut only once the folder that
-// holds the save is on the disk too.
-static void SyncFolderOf(const char *name)
-{
-    const char *slash = std::strrchr(name, '/');
-    int len = slash ? (int)(slash - name) : 0;
-    if (slash && len == 0)
-        len = 1;   // a file in "/"
-    if (len >= (int)sizeof FolderName)
-        return;
-    if (slash)
-        std::snprintf(FolderName, sizeof FolderName, "%.*s", len, name);
-    else
-        std::snprintf(FolderName, sizeof FolderName, ".");
-    int fd = open(FolderName, O_RDONLY);
-    if (fd < 0)
-        return;
-    fsync(fd);
-    close(fd);
-}
 
 // Writes RecordBytes to "<name>.tmp", forces it to the disk and renames
 // it over the save. On any failure the temporary file goes and the old
@@ -178,20 +147,16 @@ static void ReplaceSaveFile()
     int len = std::snprintf(TempName, sizeof TempName, "%s.tmp", SaveFileName);
     if (len < 0 || len >= (int)sizeof TempName)
         return;
-    MakeWritable(SaveFileName);
+    MakeFileWritable(SaveFileName);
     FILE *f = std::fopen(TempName, "wb");
     if (!f)
         return;
     bool ok = std::fwrite(RecordBytes, 1, SaveRecordSize, f) == (size_t)SaveRecordSize;
-    ok = ok && std::fflush(f) == 0;
-    ok = ok && fsync(fileno(f)) == 0;
+    ok = FlushFileToDisk(f) && ok;
     ok = std::fclose(f) == 0 && ok;
-    ok = ok && std::rename(TempName, SaveFileName) == 0;
-    if (!ok) {
+    ok = ok && ReplaceFileDurably(TempName, SaveFileName);
+    if (!ok)
         std::remove(TempName);
-        return;
-    }
-    SyncFolderOf(SaveFileName);
 }
 
 void LoadSave()
