@@ -228,11 +228,12 @@ static inline void PutRow(uint32_t *d, const uint32_t *s, unsigned mask, bool mi
 #endif
 
 #if defined(__SSE2__)
-template <bool Mirror, bool Plain, bool Mix>
-static inline void PutRowVec(uint32_t *__restrict d, const uint32_t *__restrict s, unsigned mask,
-                             const RowState &r)
+// A tile row's eight pixels as two vectors, mirrored and shaded as asked.
+template <bool Mirror, bool Plain>
+static inline void FetchRow(const uint32_t *s, const RowState &r, __m128i &a, __m128i &b)
 {
-    __m128i a = _mm_loadu_si128((const __m128i *)s), b = _mm_loadu_si128((const __m128i *)(s + 4));
+    a = _mm_loadu_si128((const __m128i *)s);
+    b = _mm_loadu_si128((const __m128i *)(s + 4));
     if (Mirror) {
         __m128i x = _mm_shuffle_epi32(a, _MM_SHUFFLE(0, 1, 2, 3));
         a = _mm_shuffle_epi32(b, _MM_SHUFFLE(0, 1, 2, 3));
@@ -242,6 +243,14 @@ static inline void PutRowVec(uint32_t *__restrict d, const uint32_t *__restrict 
         a = ShadeVec(a, r.shade);
         b = ShadeVec(b, r.shade);
     }
+}
+
+template <bool Mirror, bool Plain, bool Mix>
+static inline void PutRowVec(uint32_t *__restrict d, const uint32_t *__restrict s, unsigned mask,
+                             const RowState &r)
+{
+    __m128i a, b;
+    FetchRow<Mirror, Plain>(s, r, a, b);
     __m128i da = _mm_loadu_si128((const __m128i *)d), db = _mm_loadu_si128((const __m128i *)(d + 4));
     if (Mix) {
         a = MixVec(a, da, r.sa, r.da);
@@ -273,17 +282,8 @@ static void PutTile(const TilePixels &t, int left, int top, int y0, int y1, int 
 #if defined(__SSE2__)
         if (!Mix && (t.opaque || !transparent)) {   // nothing beneath shows: just copy
             for (int v = y0; v < y1; v++, sv += step, d += BackWidth) {
-                const uint32_t *s = t.px + sv * 8;
-                __m128i a = _mm_loadu_si128((const __m128i *)s), b = _mm_loadu_si128((const __m128i *)(s + 4));
-                if (Mirror) {
-                    __m128i x = _mm_shuffle_epi32(a, _MM_SHUFFLE(0, 1, 2, 3));
-                    a = _mm_shuffle_epi32(b, _MM_SHUFFLE(0, 1, 2, 3));
-                    b = x;
-                }
-                if (!Plain) {
-                    a = ShadeVec(a, r.shade);
-                    b = ShadeVec(b, r.shade);
-                }
+                __m128i a, b;
+                FetchRow<Mirror, Plain>(t.px + sv * 8, r, a, b);
                 const __m128i opaque = _mm_set1_epi32((int)0xFF000000u);
                 _mm_storeu_si128((__m128i *)d, _mm_or_si128(a, opaque));
                 _mm_storeu_si128((__m128i *)(d + 4), _mm_or_si128(b, opaque));
