@@ -2,9 +2,7 @@
 // with his blink, the enemies and items, their shadows, and the large
 // figures of the bosses.
 //
-// Sprites: 28 + 4s .. 31 + 4s the body of slot s (top row, then bottom),
-// 56 + 2s and 57 + 2s its shadow, 96-99 the guardians' sparks, 80-125 the
-// boss figures.
+// The sprite numbers each use takes are in actors.h.
 #include "actors/actors.h"
 
 #include "display/display.h"
@@ -45,12 +43,10 @@ static int FloorDiv(int a, int b)
     return q;
 }
 
-static int BodySprite(int slot) { return 28 + 4 * slot; }
-
 static void HideBody(int slot)
 {
     for (int k = 0; k < 4; k++)
-        HideSprite(BodySprite(slot) + k);
+        HideSprite(SlotBodySprite(slot) + k);
 }
 
 static void DrawColumns(int slot, int base, int mirrored)
@@ -69,8 +65,8 @@ static void DrawHero(int x, int y)
     }
     int facing = (ActorDir[0] & 7) / 2;
     for (int k = 0; k < 2; k++) {
-        SetSprite(28 + k, b + 16 + k + 2 * f, x + 8 + 8 * k, y + ActorZ[0]);
-        SetSprite(30 + k, b + k + 4 * facing + 2 * f, x + 8 + 8 * k, y + ActorZ[0] + 8);
+        SetSprite(BodySprite + k, b + 16 + k + 2 * f, x + 8 + 8 * k, y + ActorZ[0]);
+        SetSprite(BodySprite + 2 + k, b + k + 4 * facing + 2 * f, x + 8 + 8 * k, y + ActorZ[0] + 8);
     }
 }
 
@@ -78,7 +74,7 @@ static void DrawSparks(int x, int y)
 {
     int p = FramePhase32 & 31;
     for (int t = 0; t < 4; t++)
-        SetSprite(96 + t, 79, x + SparkTable[(p + 8 * t) % 32] + 12,
+        SetSprite(SparkSprite + t, 79, x + SparkTable[(p + 8 * t) % 32] + 12,
                   y + SparkTable[(p + 8 * t + 8) % 32] + 4);
 }
 
@@ -101,22 +97,22 @@ static void DrawMirroredRows(int firstRows, int rows, int cell, int sprite, int 
 static void DrawBeam(int slot, int x, int y)
 {
     if (ActorAnim[slot] == 8 && y > 8) {
-        PlaySe(15);
+        PlaySe(SoundBeam);
         for (int j = 0; j < 16; j++)
             for (int k = 0; k < 2; k++)
                 if (y + 8 * j < 144)
-                    SetSprite(92 + j + 16 * k, k ? 367 | CellMirrorX : 367,
+                    SetSprite(BeamSprite + j + 16 * k, k ? 367 | CellMirrorX : 367,
                               x + 8 * k - 8, y + 8 * j + 12);
         int d = ActorX[0] - ActorX[slot];
         if (d < 0)
             d = -d;
         if (d < 8 && ActorHurt[0] < 1 && ActorZ[0] >= 0) {
-            PlayerHp -= TestFlag(16, 5) ? 2 : 3;
+            PlayerHp -= TestFlag(FlagItems, ItemArmour) ? 2 : 3;
             ActorHurt[0] = 100;
         }
     }
     if (ActorAnim[slot] == 10)
-        for (int n = 92; n <= 123; n++)
+        for (int n = BeamSprite; n <= BeamLastSprite; n++)
             HideSprite(n);
 }
 
@@ -129,7 +125,7 @@ static void DrawBossPart(int slot, int x, int y)
         ActorY[slot] -= 2;
         if (ActorX[slot] > 240 || ActorY[slot] < 16) {
             ActorKind[slot] = KindEmpty;
-            ActorHp[slot] = 255;
+            ActorHp[slot] = HpUntouchable;
             EnemiesLeft--;
             HideBody(slot);
             return;
@@ -145,7 +141,7 @@ static void DrawBossFigure(int slot, int x, int y)
     int kind = ActorKind[slot];
     switch (kind) {
     case 113:
-        DrawMirroredRows(1, 3, 304, 112, 118, x, y, -16, 8, 0);
+        DrawMirroredRows(1, 3, 304, GiantSprite, GiantMirrorSprite, x, y, -16, 8, 0);
         break;
     case 114:
     case 115:
@@ -153,28 +149,28 @@ static void DrawBossFigure(int slot, int x, int y)
         for (int j = 1; j <= 6; j++) {
             int jy = RandomDraw() % 3;
             int jx = RandomDraw() % 3;
-            SetSprite(80 + 8 * slot + j, 310,
+            SetSprite(ChainSprite + 8 * slot + j, 310,
                       x + FloorDiv((ActorX[1] - 16 - ActorX[slot]) * (j + 1), 8) + 22 * slot - 43 + jx,
                       y + FloorDiv((ActorY[1] - ActorY[slot]) * (j + 1), 8) + jy + 10);
         }
         break;
     case 116:
-        DrawMirroredRows(1, 4, 315, 112, 119, x, y, 0, 24, -8);
+        DrawMirroredRows(1, 4, 315, GiantSprite, GiantMirrorSprite + 1, x, y, 0, 24, -8);
         break;
     case 117:
-        DrawQuad(BodySprite(slot), 322 + FramePhase2, x, y, 1);
+        DrawQuad(SlotBodySprite(slot), 322 + FramePhase2, x, y, 1);
         break;
     case 118:
         for (int w = 0; w < 9; w++)
-            SetSprite(80 + w, 324 + w, x + 8 * (w % 3) - 12, y + 8 * (w / 3) - 12);
+            SetSprite(FigureSprite + w, 324 + w, x + 8 * (w % 3) - 12, y + 8 * (w / 3) - 12);
         for (int j = 0; j < 8; j++)
-            DrawQuad(94 + 4 * j, 333, BulletX[2 * j] - ScrollX, BulletY[2 * j] - ScrollY, 0);
+            DrawQuad(TrailSprite + 4 * j, 333, BulletX[2 * j] - ScrollX, BulletY[2 * j] - ScrollY, 0);
         break;
     case 119:
-        DrawQuad(BodySprite(slot), 337 + FramePhase2, x, y, 1);
+        DrawQuad(SlotBodySprite(slot), 337 + FramePhase2, x, y, 1);
         break;
     case 120: {
-        int sprite = 96;
+        int sprite = PanelSprite;
         for (int r = 0; r < 8; r++)
             for (int k = 0; k < 9; k++)
                 if (GateFrame[r][k])
@@ -187,10 +183,10 @@ static void DrawBossFigure(int slot, int x, int y)
         break;
     case 122:
         for (int j = 1; j <= 8; j++)
-            SetSprite(95 + j, 291, x + FloorDiv((ActorX[1] + 8 - ActorX[2]) * j, 8),
+            SetSprite(PanelSprite - 1 + j, 291, x + FloorDiv((ActorX[1] + 8 - ActorX[2]) * j, 8),
                       y + FloorDiv((ActorY[1] + 8 - ActorY[2]) * j, 8));
         for (int w = 0; w < 9; w++)
-            SetSprite(104 + w, 357 + w, x + 8 * (w % 3) - 12, y + 8 * (w / 3));
+            SetSprite(GuardSprite + w, 357 + w, x + 8 * (w % 3) - 12, y + 8 * (w / 3));
         break;
     case 123:
     case 124:
@@ -200,10 +196,10 @@ static void DrawBossFigure(int slot, int x, int y)
         break;
     case 127:
         for (int i = 1; i <= 15; i++)
-            SetSprite(95 + i, 384 + i, x + 8 * (i & 3) - 8, y + 8 * (i / 4) - 8);
+            SetSprite(PanelSprite - 1 + i, 384 + i, x + 8 * (i & 3) - 8, y + 8 * (i / 4) - 8);
         break;
     case 128:
-        SetSprite(BodySprite(slot), 384 + (FramePhase32 & 31) / 8 * CellMirrorX, x, y);
+        SetSprite(SlotBodySprite(slot), 384 + (FramePhase32 & 31) / 8 * CellMirrorX, x, y);
         break;
     case 129: {
         int a = ActorAnim[1];
@@ -211,7 +207,7 @@ static void DrawBossFigure(int slot, int x, int y)
         bool hidden = (a > 6 && a < 11 && q < a - 6) || (a > 10 && a < 14 && q < 14 - a);
         for (int i = 0; i < 15; i++)
             for (int j = 0; j < 2; j++) {
-                int n = 80 + i + 16 * j;
+                int n = FigureSprite + i + 16 * j;
                 if (hidden)
                     HideSprite(n);
                 else
@@ -221,7 +217,7 @@ static void DrawBossFigure(int slot, int x, int y)
         break;
     }
     case 130:
-        DrawQuad(BodySprite(slot), 415, x + 12, y + 8, 1);
+        DrawQuad(SlotBodySprite(slot), 415, x + 12, y + 8, 1);
         break;
     }
 }
@@ -231,51 +227,53 @@ static void DrawFigure(int slot, int x, int y)
     int kind = ActorKind[slot];
     int dir = ActorDir[slot];
     switch (kind) {
-    case 1:
+    case KindWalker:
         DrawActorCells(slot, 80 + 4 * ((ActorAnim[slot] & 63) / 32), 0);
         return;
-    case 2:
+    case KindPacer:
         DrawColumns(slot, dir == 0 ? 92 : 88, ActorAnim[slot] % 16 < 8);
         return;
-    case 3:
-    case 5:
-    case 7:
-    case 8:
+    case KindBouncer:
+    case KindTurret:
+    case KindChaser:
+    case KindFastChaser:
         DrawColumns(slot, 8 * kind + 72 + (dir < 2 ? 4 : 0), dir == 1 || dir == 2);
         return;
-    case 4:
+    case KindHopper:
         DrawActorCells(slot, 108, 0);
         return;
-    case 6:
+    case KindHoverShooter:
         DrawActorCells(slot, dir == 0 ? 124 : 120, 0);
         return;
-    case 9:
+    case KindSlowWalker:
         DrawActorCells(slot, 104, 0);
         return;
-    case 10:
-    case 11:
-    case 12:
-    case 13:
+    case KindRainGuardian:
+    case KindSummonGuardian:
+    case KindScatterGuardian:
+    case KindLeapGuardian:
         DrawActorCells(slot, 4 * kind + 168, 0);
-        if (kind != 12)
+        if (kind != KindScatterGuardian)
             DrawSparks(x, y);
         return;
-    case 14:
+    case KindMinion:
         DrawActorCells(slot, 280, 0);
         return;
-    case 15:
+    case KindDecoy:
         DrawActorCells(slot, 216, 0);
         return;
     }
-    if (kind >= 26 && kind <= 47)
-        DrawActorCells(slot, 208 + 4 * (kind - 32), 0);
-    else if (kind >= 48 && kind <= 71)
-        DrawActorCells(slot, 272 + 4 * ((kind - 48) / 8), 0);
-    else if (kind >= 80 && kind <= 95)
+    // Items from the magic ones to the abilities draw from one run of
+    // tiles; the table starts it six kinds early, at 26, where no kind is.
+    if (kind >= KindMagicMaxItem - 6 && kind < KindLevelMapItem)
+        DrawActorCells(slot, 208 + 4 * (kind - KindMagicMaxItem), 0);
+    else if (kind >= KindLevelMapItem && kind <= KindLastLevelItem)
+        DrawActorCells(slot, 272 + 4 * ((kind - KindLevelMapItem) / 8), 0);
+    else if (kind >= KindBossCallItem && kind < KindSpellItem)
         DrawActorCells(slot, 176, 0);
-    else if (kind >= 96 && kind <= 111)
+    else if (kind >= KindSpellItem && kind <= KindLastItem)
         DrawActorCells(slot, 284, 0);
-    else if (kind >= 113 && kind <= 130)
+    else if (kind >= KindFirstBoss && kind <= KindLastBoss)
         DrawBossFigure(slot, x, y);
 }
 
@@ -296,8 +294,9 @@ void DrawActorSprites(int slot)
         DrawFigure(slot, x, y);
 
     // The shadow stays on the ground point, whatever the height.
-    int shadow = 56 + 2 * slot;
-    if (ActorKind[slot] < 96) {
+    // Spell items and the bosses cast none.
+    int shadow = SlotShadowSprite(slot);
+    if (ActorKind[slot] < KindSpellItem) {
         SetSprite(shadow, 61, ActorX[slot] + 8 - ScrollX, ActorY[slot] - ScrollY + 11);
         SetSprite(shadow + 1, 61 | CellMirrorX, ActorX[slot] + 16 - ScrollX, ActorY[slot] - ScrollY + 11);
     } else {
@@ -316,7 +315,7 @@ void DrawActorColumn(int slot, int column, int x, int y, int z, int cell, int mi
 {
     if (slot < 0 || slot >= ActorSlots)
         return;
-    int top = BodySprite(slot) + column;
+    int top = SlotBodySprite(slot) + column;
     int sy = y - ScrollY + z;
     int c = Cell16(cell + column);
     if (ActorHp[slot] > 0 || BossFight) {

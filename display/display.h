@@ -11,18 +11,42 @@ const int CellFront = 8192;     // sprites only: drawn above layers 3 and 1
 const int CellMirrorX = 16384;
 const int CellMirrorY = 32768;
 
-const int CellBlank = 144;
-const int CellDigit0 = 424;
-const int CellLetterA = 434;
-const int CellWindow = 6303;
+// Cell words that several subsystems use.
+const int CellBlank = 144;       // clears cells, hides sprites, every character the font lacks
+const int CellDigit0 = 424;      // + digit 0-9
+const int CellLetterA = 434;     // + letter 0-25
+const int CellLogo = 16;         // the title logo, 16-31: two rows of eight
+const int CellFloor = 295;       // the world's floor and the menus' ground; a level's is 296 + LevelIndex
+const int CellWindow = 6303;     // window ground (tile 159; bits 11 and 12 draw nothing different)
+const int CellFrameTopLeft = 66;
+const int CellFrameTop = 67;
+const int CellFrameTopRight = 68;
+const int CellFrameLeft = 69;
+const int CellFrameRight = 70;
+const int CellFrameBottomLeft = 71;
+const int CellFrameBottom = 72;
+const int CellFrameBottomRight = 73;
+
+// DisplayFlags: the three bits the renderer reads, and the words written.
+const int ShowPlayfield = 1;     // layers 2 and 0
+const int ShowOverlay = 2;       // layers 3 and 1, and the gauge bars
+const int ShowSprites = 4;
+const int DisplayBlank = 0;      // a black screen
+const int DisplayOverlayOnly = ShowOverlay;                      // the world and level announcements
+const int DisplayLayersOnly = ShowPlayfield | ShowOverlay;       // the ending: no sprites
+const int DisplayAll = ShowPlayfield | ShowOverlay | ShowSprites;
+const int DisplayUnblanked = 775;   // shows what DisplayAll shows; BlankDisplay(off) and a room build write it
+static_assert((DisplayUnblanked & DisplayAll) == DisplayAll);
 
 // Sprite fields.
 const int SpriteWord = 0;
 const int SpriteX = 1;
 const int SpriteY = 2;
 
+const int SpriteCount = 128;    // a lower number lies in front
+
 extern int Layers[4][32][32];   // [layer][row][column]
-extern int Sprites[128][3];     // cell word, screen x, screen y
+extern int Sprites[SpriteCount][3];   // cell word, screen x, screen y
 extern int ScrollPairs[2][2];   // [pair][0 = x, 1 = y]
 extern int DisplayFlags;
 extern int HpGaugeLength;

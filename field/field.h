@@ -15,6 +15,16 @@ extern const unsigned char HolePattern[16];
 extern const uint32_t *RoomBlockSource;
 extern const unsigned char (*RoomDescriptorSource)[21];
 
+// The two maps (CurrentMap).
+const int MapWorld = 0;
+const int MapLevel = 1;
+
+// Room codes (RoomCode) that other subsystems name.
+const int RoomSecret = '"';       // its exits lead back into it; the right order gives an item
+const int RoomPaint = 192;        // stepping on every floor block clears it
+const int RoomEntrance = 224;     // + level 1-8: the world rooms of the level entrances
+const int RoomSummoning = 240;    // + level 1-8: where the level's boss is called
+
 // Current room.
 extern int CurrentMap;
 extern int LevelIndex;

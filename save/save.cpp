@@ -16,7 +16,7 @@
 #include <cstdio>
 #include <cstring>
 
-unsigned char ProgressFlags[25];
+unsigned char ProgressFlags[FlagBytes];
 
 int SavedTotalExp;
 int SavedPlayHours;
@@ -26,7 +26,7 @@ int SavedPlayFrames;
 int SavedMaxHp;
 int SavedMagicPointsMax[4];
 unsigned char SavedClearedOnce;
-unsigned char SavedProgressFlags[25];
+unsigned char SavedProgressFlags[FlagBytes];
 unsigned char SavedReserved[2];
 int SavedFormatMark;
 int KeyShot;

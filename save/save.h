@@ -2,10 +2,40 @@
 // also holds the four action masks) and the play-time count.
 #pragma once
 
-extern unsigned char ProgressFlags[25];
+const int FlagBytes = 25;
+extern unsigned char ProgressFlags[FlagBytes];
 
+// Flag b.n is bit n of byte b. Only ever set during play, never cleared.
 bool TestFlag(int b, int n);
 void SetFlag(int b, int n);
+
+// The bytes of the progress flags.
+const int FlagWorldRooms = 0;     // 0-7: world room (x, y) cleared, its gate opened or item given: y.x
+const int FlagLevelRooms = 8;     // 8-15: level room (x, y): (8 + y).x; a summoning room's boss beaten
+const int FlagItems = 16;         // the abilities, bits below
+const int FlagLevelMaps = 17;     // bit LevelIndex: the level's map is owned
+const int FlagBossMarkers = 18;   // bit LevelIndex: the level's boss marker is owned
+const int FlagBossRefills = 19;   // bit LevelIndex: health and magic refilled when its fight starts
+const int FlagSpells = 20;        // 20-24: spell i learned is (20 + i / 8).(i % 8); a new game sets byte 20 whole
+const int FlagGuardianItems = 21; // bits 4-7: the guardian of room 'H'-'K' has left its item, taken (bit RoomCode - 68)
+const int FlagGates = 23;         // OPENGATE1-8 learned; bit b: level b + 1's entrance shown; the title's marks 0-6
+const int FlagBossCalls = 24;     // CALLBOSS1-8 learned
+
+// The bits of FlagItems: the ability items, kinds 41-47, and the final stage.
+const int ItemWing = 0;
+const int ItemSpellList = 1;
+const int ItemWorldMap = 2;
+const int ItemSecondJump = 3;
+const int ItemDoubleExp = 4;
+const int ItemArmour = 5;
+const int ItemAllSpells = 6;      // every spell counts as learned
+const int ItemFinalStage = 7;     // all eight bits of FlagGates set: the last hole and the guardians
+
+inline bool TestSpellFlag(int spell) { return TestFlag(FlagSpells + spell / 8, spell % 8); }
+inline bool TestWorldRoomFlag(int x, int y) { return TestFlag(FlagWorldRooms + y, x); }
+inline void SetWorldRoomFlag(int x, int y) { SetFlag(FlagWorldRooms + y, x); }
+inline bool TestLevelRoomFlag(int x, int y) { return TestFlag(FlagLevelRooms + y, x); }
+inline void SetLevelRoomFlag(int x, int y) { SetFlag(FlagLevelRooms + y, x); }
 
 // The save record, field by field (file offsets in comments).
 extern int SavedTotalExp;            // 0
@@ -16,7 +46,7 @@ extern int SavedPlayFrames;          // 16
 extern int SavedMaxHp;               // 20; > 0: a saved game exists
 extern int SavedMagicPointsMax[4];   // 24
 extern unsigned char SavedClearedOnce;          // 40
-extern unsigned char SavedProgressFlags[25];    // 41
+extern unsigned char SavedProgressFlags[FlagBytes];    // 41
 extern unsigned char SavedReserved[2];          // 66
 extern int SavedFormatMark;          // 68
 extern int KeyShot;                  // 72

@@ -3,6 +3,20 @@
 // the world and level announcements.
 #pragma once
 
+// Sprites of the status bar and the menus (the field's own stop at 125).
+const int CursorSprite = 126;       // the menus' cursor; in the pause menu the right arrow
+const int CursorLeftSprite = 125;   // the pause menu's left arrow
+const int SpellMarkSprite = 127;    // the pause menu: beside the browsed spell in the grid
+const int MaxHpSprite = 127;        // the status bar's maximum-health mark
+
+// Cell words of the menus.
+const int CellCursor = 8267;        // tile 75, in front: the prompt's and the pause menu's cursor
+const int CellTitleCursor = 10315;  // the same tile with bit 11, on the title and key configuration
+const int CellArrowLeft = 8266;     // tile 74, in front
+const int CellSpellPointer = 8268;  // tile 76, in front
+const int CellMarkSet = 6434;       // tile 290: a progress mark earned (title)
+const int CellMarkClear = 6435;     // tile 291: not earned
+
 // Status bar.
 extern int ShownHp;
 extern int ShownExp;

@@ -18,7 +18,6 @@ static const int CellIconDown = 59;
 static const int CellIconLeft = 60;
 static const int CellGaugeGround = 4511;  // + column 1..8: tiles 416-423
 static const int CellMaxHpMark = 8254;    // tile 62, in front of the bar
-static const int MaxHpSprite = 127;
 
 void DrawStatusBar()
 {

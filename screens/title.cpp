@@ -17,12 +17,6 @@
 
 #include <cstring>
 
-static const int CellMenuGround = 295;    // + tint once the game has been finished
-static const int CellCursor = 10315;      // tile 75, in front
-static const int CursorSprite = 126;
-static const int CellMarkSet = 6434;      // tile 290
-static const int CellMarkClear = 6435;    // tile 291
-static const int SoundChoose = 16;
 static const int CellButtonNumber = 420;  // + bit number: bit 4 shows "0"; 419 for no single bit
 
 enum TitleEntry { EntryStart, EntryContinue, EntryKeyConfig, EntryExit };
@@ -34,8 +28,9 @@ void PrepareMenuScreen()
     ResetDisplay();
     HideAllSprites();
     SetGauges(0, 0);
-    FillCells(0, 0, 0, 32, 32, CellMenuGround + CellTint * ClearedOnce);
-    SetDisplayFlags(7);
+    // The ground turns red once the game has been finished.
+    FillCells(0, 0, 0, 32, 32, CellFloor + CellTint * ClearedOnce);
+    SetDisplayFlags(DisplayAll);
 }
 
 // Moves a menu cursor by the down and up bits of a press, without wrapping.
@@ -67,7 +62,7 @@ int TitleMenu()
     PrepareMenuScreen();
     DrawFrame(9, 3, 10, 4);
     for (int i = 0; i < 16; i++)
-        PutCell(1, 10 + i % 8, 4 + i / 8, 16 + i);
+        PutCell(1, 10 + i % 8, 4 + i / 8, CellLogo + i);
     if (WaitFrames(60) == -1)
         return -1;
 
@@ -79,7 +74,7 @@ int TitleMenu()
     int cursor = EntryStart;
     if (saved) {
         for (int i = 0; i < 7; i++)
-            PutCell(1, 22 - i, 11, (SavedProgressFlags[23] >> i) & 1 ? CellMarkSet : CellMarkClear);
+            PutCell(1, 22 - i, 11, (SavedProgressFlags[FlagGates] >> i) & 1 ? CellMarkSet : CellMarkClear);
         cursor = EntryContinue;
     }
 
@@ -88,12 +83,12 @@ int TitleMenu()
         cursor = MoveCursor(cursor, b, EntryExit);
         if ((b & KeyShot) && (saved || cursor != EntryContinue))
             break;
-        SetSprite(CursorSprite, CellCursor, 40, 72 + 16 * cursor);
+        SetSprite(CursorSprite, CellTitleCursor, 40, 72 + 16 * cursor);
         if (WaitFrames(1) == -1)
             return -1;
     }
 
-    PlaySe(SoundChoose);
+    PlaySe(SoundMenu);
     switch (cursor) {
     case EntryStart:
         return 0;
@@ -120,23 +115,23 @@ static int ChooseAssignment(int *cursor)
         int a = b & ~ButtonDirections;
         if (a > 15) {
             if (*cursor == RowDefault) {
-                PlaySe(SoundChoose);
+                PlaySe(SoundMenu);
                 for (int k = 0; k < 4; k++)
                     *ActionMasks[k] = DefaultActionMasks[k];
                 return 0;
             }
             if (*cursor == RowExit) {
-                PlaySe(SoundChoose);
+                PlaySe(SoundMenu);
                 return 1;
             }
             // Two buttons at once name no button.
             if (IsActionMask(a)) {
                 *ActionMasks[*cursor] = a;
-                PlaySe(SoundChoose);
+                PlaySe(SoundMenu);
                 return 0;
             }
         }
-        SetSprite(CursorSprite, CellCursor, 72, 32 + 16 * *cursor);
+        SetSprite(CursorSprite, CellTitleCursor, 72, 32 + 16 * *cursor);
         if (WaitFrames(1) == -1)
             return -1;
     }
