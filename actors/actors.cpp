@@ -22,7 +22,7 @@ int ActorHurt[ActorSlots];
 
 // Health, then the damage a shot of FIRE, ICE, WIND, STONE does, then the
 // look of the kind's bullets (0 fires none).
-const int EnemyKindTable[16][6] = {
+const int EnemyKindTable[EnemyKinds][6] = {
     //  hp  fire ice wind stone bullet
     {    0,   0,  0,   0,   0,   0 },   // 0 the hero
     {   16,   4,  1,   2,   3,   0 },   // 1 walker
@@ -41,7 +41,7 @@ const int EnemyKindTable[16][6] = {
     {   20,   1,  1,   1,   1,   3 },   // 14 minion
     {    1,   1,  1,   1,   1,   3 },   // 15 decoy
 };
-static_assert(sizeof EnemyKindTable / sizeof EnemyKindTable[0] == 16);
+static_assert(sizeof EnemyKindTable / sizeof EnemyKindTable[0] == EnemyKinds);
 
 unsigned RandomState = 1;
 
@@ -58,7 +58,7 @@ void ClearRoomActors()
         ActorKind[s] = KindEmpty;
         ActorX[s] = 255;
         ActorY[s] = 255;
-        ActorHp[s] = 255;
+        ActorHp[s] = HpUntouchable;
         ActorZ[s] = 0;
         ActorVx[s] = 0;
         ActorVy[s] = 0;

@@ -54,6 +54,7 @@ const int KindBossCallItem = 80;      // 80-87: the CALLBOSS spells (FlagBossCal
 const int KindGateItem = 88;          // 88-95: the OPENGATE spells, the entrances (FlagGates)
 const int KindSpellItem = 96;         // 96-111: spells 8-23 (FlagSpells + 1, + 2)
 const int KindLastItem = 111;
+inline int SpellItemKind(int spell) { return KindSpellItem + spell - 8; }   // spells 8-23
 // 113-130: the bodies and parts of the bosses.
 const int KindFirstBoss = 113;
 const int KindLastBoss = 130;

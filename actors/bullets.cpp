@@ -27,7 +27,7 @@ void ClearBullet(int b)
     BulletY[b] = -8;
     BulletDx[b] = 0;
     BulletDy[b] = 0;
-    HideSprite(6 + b);
+    HideSprite(BulletSprite + b);
 }
 
 // One step every second frame; seven positions, then the sprites go.
@@ -35,13 +35,13 @@ void UpdateBurst()
 {
     if (BurstStep >= 8 || FramePhase2 != 0)
         return;
-    int sprite = 70;
+    int sprite = BurstSprite;
     for (int j = -1; j <= 1; j += 2)
         for (int i = -1; i <= 1; i += 2)
             SetSprite(sprite++, 52, BurstX + i * BurstStep - ScrollX,
                       BurstY + j * BurstStep - ScrollY);
     BurstStep++;
     if (BurstStep == 8)
-        for (int n = 70; n <= 73; n++)
-            HideSprite(n);
+        for (int k = 0; k < 4; k++)
+            HideSprite(BurstSprite + k);
 }

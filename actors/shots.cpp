@@ -26,5 +26,5 @@ void ClearShot(int s)
     ShotDy[s] = 0;
     ShotFall[s] = 0;
     ShotBounces[s] = 0;
-    HideSprite(s);
+    HideSprite(ShotSprite + s);
 }

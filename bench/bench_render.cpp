@@ -46,7 +46,7 @@ static void FillBusyDisplay()
                   (n * 37) % 230 - 4, (n * 53) % 150 - 4);
     SetScroll(0, 13, 21);
     SetScroll(1, 3, 5);
-    SetDisplayFlags(7);
+    SetDisplayFlags(DisplayAll);
     SetGauges(40, 30);
 }
 

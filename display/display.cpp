@@ -9,7 +9,7 @@
 #include <cstring>
 
 int Layers[4][32][32];
-int Sprites[128][3];
+int Sprites[SpriteCount][3];
 int ScrollPairs[2][2];
 int DisplayFlags;
 int HpGaugeLength;
@@ -66,7 +66,7 @@ void HideSprite(int n) { SetSprite(n, CellBlank, -8, -8); }
 
 void HideAllSprites()
 {
-    for (int n = 0; n < 128; n++)
+    for (int n = 0; n < SpriteCount; n++)
         HideSprite(n);
 }
 
@@ -92,11 +92,11 @@ void ClearLayers()
         FillCells(layer, 0, 0, 32, 32, CellBlank);
 }
 
-void BlankDisplay(int on) { SetDisplayFlags((on & 255) ? 0 : 775); }
+void BlankDisplay(int on) { SetDisplayFlags((on & 255) ? DisplayBlank : DisplayUnblanked); }
 
 void ResetDisplay()
 {
-    SetDisplayFlags(0);
+    SetDisplayFlags(DisplayBlank);
     BlankDisplay(0);
     ClearLayers();
 }
@@ -127,19 +127,19 @@ void DrawFrame(int x, int y, int width, int height)
     y &= 255;
     width &= 255;
     height &= 255;
-    FillRow(x, y - 1, width, 67);
-    FillColumn(x - 1, y, height, 69);
-    PutCell(1, x - 1, y - 1, 66);
-    PutCell(1, x + width, y - 1, 68);
-    FillRow(x, y + height, width, 72);
-    FillColumn(x + width, y, height, 70);
-    PutCell(1, x - 1, y + height, 71);
-    PutCell(1, x + width, y + height, 73);
+    FillRow(x, y - 1, width, CellFrameTop);
+    FillColumn(x - 1, y, height, CellFrameLeft);
+    PutCell(1, x - 1, y - 1, CellFrameTopLeft);
+    PutCell(1, x + width, y - 1, CellFrameTopRight);
+    FillRow(x, y + height, width, CellFrameBottom);
+    FillColumn(x + width, y, height, CellFrameRight);
+    PutCell(1, x - 1, y + height, CellFrameBottomLeft);
+    PutCell(1, x + width, y + height, CellFrameBottomRight);
     FillCells(3, x, y, width, height, CellWindow);
 }
 
 void DrawLogo()
 {
     for (int i = 0; i < 16; i++)
-        PutCell(1, 10 + i % 8, 18 + i / 8, 16 + i + 4096);
+        PutCell(1, 10 + i % 8, 18 + i / 8, CellLogo + i + 4096);   // bit 12 draws nothing different
 }

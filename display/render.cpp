@@ -100,7 +100,7 @@ void DrawLayer(int layer)
 
 static void DrawSprites(bool front)
 {
-    for (int n = 127; n >= 0; n--) {
+    for (int n = SpriteCount - 1; n >= 0; n--) {
         const int *s = Sprites[n];
         if (((s[SpriteWord] & CellFront) != 0) == front)
             DrawCell(s[SpriteX], s[SpriteY], s[SpriteWord]);
@@ -114,13 +114,13 @@ void RenderDisplay()
     RefreshCoverage();
     Tinted = -1;
     DrawSolidRect(0, 0, BackWidth, BackHeight, PackColor(0, 0, 0), 1);
-    if (f & 1) {
+    if (f & ShowPlayfield) {
         DrawLayer(2);
         DrawLayer(0);
     }
-    if (f & 4)
+    if (f & ShowSprites)
         DrawSprites(false);
-    if (f & 2) {
+    if (f & ShowOverlay) {
         SetBlendMode(1, 128);
         DrawLayer(3);
         SetBlendMode(0, 255);
@@ -128,6 +128,6 @@ void RenderDisplay()
         DrawSolidRect(8, 129 - s1y, 8 + HpGaugeLength, 132 - s1y, PackColor(255, 0, 0), 1);
         DrawSolidRect(8, 133 - s1y, 8 + ExpGaugeLength, 135 - s1y, PackColor(127, 127, 255), 1);
     }
-    if (f & 4)
+    if (f & ShowSprites)
         DrawSprites(true);
 }

@@ -65,7 +65,7 @@ void ResetPlayer()
 static void NewGameState()
 {
     std::memset(ProgressFlags, 0, sizeof ProgressFlags);
-    ProgressFlags[20] = 255;
+    ProgressFlags[FlagSpells] = 255;   // spells 0-7 learned
     ScrollX = 8;
     ScrollY = 8;
     RoomX = RoomY = WorldRoomX = WorldRoomY = 3;
@@ -99,7 +99,7 @@ static bool FieldFrame()
 {
     int buttons = HeldButtons();
     if (buttons & KeyMenu) {
-        PlaySe(16);
+        PlaySe(SoundMenu);
         if (PauseMenu() == -1)
             return false;
         if (QuitRequest > 0)
@@ -131,7 +131,7 @@ int RunGame()
     bool running = true;
     while (running) {
         ResetDisplay();
-        SetDisplayFlags(0);
+        SetDisplayFlags(DisplayBlank);
         StopMusicFast();
         ResetPlayer();
         NewGameState();
@@ -160,7 +160,7 @@ int RunGame()
         LoadRoom();
         ClearSpellEntry();
         DrawStatusBar();
-        PlayMusic(0);
+        PlayMusic(TrackWorld);
         while (QuitRequest <= 0)
             if (!FieldFrame()) {
                 running = false;

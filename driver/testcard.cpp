@@ -11,7 +11,7 @@ int RunTestCard()
         return -1;
     ResetDisplay();
     HideAllSprites();
-    FillCells(2, 0, 0, 32, 32, 295);
+    FillCells(2, 0, 0, 32, 32, CellFloor);
     for (int n = 0; n < 464; n++)   // every tile, 28 to a row, under the window
         PutCell(0, n % 28, 6 + n / 28, n);
     DrawFrame(1, 1, 26, 3);
@@ -21,7 +21,7 @@ int RunTestCard()
     SetGauges(40, 20);
     for (int i = 0; i < 4; i++)
         SetSprite(i, 32 + 4 * i, 180 + 10 * i, 12);
-    SetDisplayFlags(7);
+    SetDisplayFlags(DisplayAll);
     while (WaitFrames(1) == 0) {
     }
     EndKit();

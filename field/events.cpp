@@ -48,7 +48,7 @@ static void PutRoomItem(int kind)
     ActorKind[6] = kind;
     ActorX[6] = EventX;
     ActorY[6] = EventY;
-    ActorHp[6] = 240;
+    ActorHp[6] = HpShotProof;
 }
 
 // The item a cleared item room offers; 0 for none.
@@ -58,19 +58,19 @@ static int RoomItemKind()
     case '0': case '1': case '2': case '3': case '4': case '5': case '8': case '9':
         return RoomCode - 11;
     case ':':
-        return ClearedOnce == 1 ? 47 : 33;
+        return ClearedOnce == 1 ? KindAbilityItem + ItemAllSpells : KindMagicMaxItem + 1;
     case '6':
-        return 84;
-    case '7':
-        return TestFlag(22, 6) ? 0 : 110;
+        return KindBossCallItem + 4;
+    case '7':   // JOSHUAEYE's scroll, once
+        return TestSpellFlag(22) ? 0 : SpellItemKind(22);
     case ';': case '<': case '=': case '>':
         return RoomCode - 27;
     case '?':
-        return 40;
-    case '@':
-        return TestFlag(22, 4) ? 0 : 108;
-    case 192:
-        return 43;
+        return KindMaxHpItem;
+    case '@':   // EARTHWIND's scroll, once
+        return TestSpellFlag(20) ? 0 : SpellItemKind(20);
+    case RoomPaint:
+        return KindAbilityItem + ItemWorldMap;
     }
     return 0;
 }
@@ -100,7 +100,7 @@ static void OpenOwnEvent()
                 ClearBlock(x, y);
         break;
     default:
-        if ((RoomCode >= '0' && RoomCode <= '@') || RoomCode == 192) {
+        if ((RoomCode >= '0' && RoomCode <= '@') || RoomCode == RoomPaint) {
             int kind = RoomItemKind();
             if (kind)
                 PutRoomItem(kind);
@@ -129,38 +129,39 @@ void RunBlockEvents()
         fired = true;
         OpenOwnEvent();
     }
-    if (RoomCode == '"' && SecretSteps > 7 && !TestFlag(7, 1)) {
-        SetFlag(7, 1);
-        PutRoomItem(111);
+    // The secret room, world (1, 7): ABUSOLUTE's scroll after the eighth exit.
+    if (RoomCode == RoomSecret && SecretSteps > 7 && !TestWorldRoomFlag(1, 7)) {
+        SetWorldRoomFlag(1, 7);
+        PutRoomItem(SpellItemKind(23));
         fired = true;
     }
     if (RoomCode == ')') {
-        fired |= OpenGateIf(TestFlag(12, 7), 5, 13);
-        fired |= OpenGateIf(TestFlag(13, 7), 9, 13);
-        fired |= OpenGateIf(TestFlag(12, 5), 7, 8);
+        fired |= OpenGateIf(TestLevelRoomFlag(7, 4), 5, 13);
+        fired |= OpenGateIf(TestLevelRoomFlag(7, 5), 9, 13);
+        fired |= OpenGateIf(TestLevelRoomFlag(5, 4), 7, 8);
     }
     if (RoomCode == '*') {
-        fired |= OpenGateIf(TestFlag(11, 5), 4, 7);
-        fired |= OpenGateIf(TestFlag(12, 7), 7, 7);
-        fired |= OpenGateIf(TestFlag(13, 7), 10, 7);
+        fired |= OpenGateIf(TestLevelRoomFlag(5, 3), 4, 7);
+        fired |= OpenGateIf(TestLevelRoomFlag(7, 4), 7, 7);
+        fired |= OpenGateIf(TestLevelRoomFlag(7, 5), 10, 7);
     }
     if (RoomCode == '+')
-        fired |= OpenGateIf(TestFlag(12, 5), 1, 1);
-    if (RoomCode == ',' && !TestFlag(8, 1)) {
+        fired |= OpenGateIf(TestLevelRoomFlag(5, 4), 1, 1);
+    if (RoomCode == ',' && !TestLevelRoomFlag(1, 0)) {
         for (int x = 4; x <= 11; x++)
             SetWallBlock(x, 12);
         fired = true;
     }
     if (RoomCode == '-')
-        fired |= OpenGateIf(TestFlag(11, 1), 8, 13);
+        fired |= OpenGateIf(TestLevelRoomFlag(1, 3), 8, 13);
 
     if (fired)
-        PlaySe(12);
+        PlaySe(SoundRoomEvent);
 }
 
 void BreakBlock(int x, int y)
 {
-    PlaySe(9);
+    PlaySe(SoundBreak);
     ClearBlock(x, y);
     BurstStep = 1;
     BurstX = 16 * x + 4;
@@ -168,7 +169,7 @@ void BreakBlock(int x, int y)
     BreakableLeft--;
     // Every further break repeats this: the count only goes down.
     if (BreakableLeft < 1 && RoomCode == '@') {
-        SetFlag(8 + RoomY, RoomX);
+        SetLevelRoomFlag(RoomX, RoomY);
         RunBlockEvents();
     }
 }
@@ -176,7 +177,7 @@ void BreakBlock(int x, int y)
 void OpenRoomGate()
 {
     FlashScreen(30);
-    SetFlag(RoomY, RoomX);
+    SetWorldRoomFlag(RoomX, RoomY);
     LoadRoom();
 }
 
@@ -184,7 +185,7 @@ void StartBossFight()
 {
     FlashScreen(30);
     BossFight = 1;
-    if (TestFlag(19, LevelIndex)) {
+    if (TestFlag(FlagBossRefills, LevelIndex)) {
         PlayerHp = PlayerMaxHp;
         for (int k = 0; k < 4; k++)
             MagicPoints[k] = MagicPointsMax[k];

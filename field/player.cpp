@@ -50,18 +50,18 @@ void StartBurst()
 
 void AdvanceSecretSteps()
 {
-    PlaySe(1);
+    PlaySe(SoundPickUp);
     SecretSteps++;
 }
 
 void FallIntoChasm()
 {
-    PlaySe(4);
+    PlaySe(SoundFall);
     for (int i = 0; i < 20; i++) {
         WaitFrames(1);
         UpdateActors();
-        for (int n = 28; n <= 31; n++)
-            HideSprite(n);
+        for (int k = 0; k < 4; k++)
+            HideSprite(BodySprite + k);
     }
     PlayerHp -= 4;
     ActorHurt[0] = 150;
@@ -149,7 +149,7 @@ static void FireOrCast()
     for (int s = 0; s < limit; s++)
         if (ShotKind[s] == 0) {
             FireShot(s);
-            PlaySe(14);
+            PlaySe(SoundShot);
             return;
         }
 }
@@ -158,16 +158,16 @@ static void MarkPaint()
 {
     int c = ActorX[0] / 16;
     int r = ActorY[0] / 16;
-    if (RoomCode != 192 || ActorX[0] < 0 || ActorY[0] < 0 || c > 15 || r > 15)
+    if (RoomCode != RoomPaint || ActorX[0] < 0 || ActorY[0] < 0 || c > 15 || r > 15)
         return;
     int i = r * 16 + c;
     if (PaintMap[i] != 0)
         return;
-    PlaySe(3);
+    PlaySe(SoundHit);
     PaintMap[i]++;
     PaintLeft--;
-    if (PaintLeft < 1 && !TestFlag(RoomY, RoomX)) {
-        SetFlag(RoomY, RoomX);
+    if (PaintLeft < 1 && !TestWorldRoomFlag(RoomX, RoomY)) {
+        SetWorldRoomFlag(RoomX, RoomY);
         RunBlockEvents();
     }
 }
@@ -176,7 +176,7 @@ static void MarkPaint()
 // secret room sends him back into itself and counts the exits instead.
 static void CrossEdges()
 {
-    bool secret = RoomCode == '"';
+    bool secret = RoomCode == RoomSecret;
     if (ActorX[0] > 222) {
         ActorX[0] = 4;
         if (!secret)
@@ -232,14 +232,14 @@ void UpdatePlayer(int buttons)
     if ((pressed & KeyJump) && ActorZ[0] >= 0) {
         if (RoomCode == '/')
             SetWallBlock(EventX, EventY);
-        PlaySe(2);
+        PlaySe(SoundJump);
         ActorZ[0] = -1;
         ActorVz[0] = -7;
         SaveReturnPoint();
         ClearSpellEntry();
     }
-    if ((pressed & KeyJump) && TestFlag(16, 3) && ActorVz[0] > 1 && AirJumpReady == 1) {
-        PlaySe(2);
+    if ((pressed & KeyJump) && TestFlag(FlagItems, ItemSecondJump) && ActorVz[0] > 1 && AirJumpReady == 1) {
+        PlaySe(SoundJump);
         ActorVz[0] = -ActorVz[0];
         AirJumpReady = 0;
         StartBurst();

@@ -94,7 +94,8 @@ static void BuildRoomMap()
                 RoomMap[r * 16 + c] = 255;
             if (t != 7)
                 continue;
-            if (RoomX == 3 && RoomY == 3 && !TestFlag(16, 7)) {
+            // The hole of room (3, 3) is there only in the final stage.
+            if (RoomX == 3 && RoomY == 3 && !TestFlag(FlagItems, ItemFinalStage)) {
                 RoomMap[r * 16 + c] = 0;
                 continue;
             }
@@ -116,17 +117,24 @@ void PlaceRoomActors(int d)
         int kind = desc[3 + 3 * (s - 1)];
         if (kind == 0)
             continue;
-        if (kind >= 32 && kind <= 40 && RoomFlagSet())
+        // An item whose flag is set has been taken already.
+        if (kind >= KindMagicMaxItem && kind <= KindMaxHpItem && RoomFlagSet())
             continue;
-        if (kind >= 41 && kind <= 47 && TestFlag(16, kind - 41))
+        if (kind >= KindAbilityItem && kind < KindLevelMapItem && TestFlag(FlagItems, kind - KindAbilityItem))
             continue;
-        if (kind >= 48 && kind <= 71 && TestFlag(17 + (kind - 48) / 8, kind % 8))
+        if (kind >= KindLevelMapItem && kind <= KindLastLevelItem &&
+            TestFlag(FlagLevelMaps + (kind - KindLevelMapItem) / 8, kind % 8))
             continue;
-        if (kind >= 80 && kind <= 95 && TestFlag(24 - (kind - 80) / 8, kind % 8))
+        if (kind >= KindBossCallItem && kind < KindSpellItem &&
+            TestFlag(FlagBossCalls - (kind - KindBossCallItem) / 8, kind % 8))
             continue;
-        if (kind >= 96 && kind <= 111 && TestFlag(21 + (kind - 96) / 8, kind % 8))
+        if (kind >= KindSpellItem && kind <= KindLastItem &&
+            TestFlag(FlagSpells + 1 + (kind - KindSpellItem) / 8, kind % 8))
             continue;
-        if (kind >= 10 && kind <= 15 && (TestFlag(21, RoomCode - 68) || !TestFlag(16, 7)))
+        // The guardians and their company come in the final stage, until
+        // the guardian's item has been taken.
+        if (kind >= KindFirstGuardian && kind <= KindDecoy &&
+            (TestFlag(FlagGuardianItems, RoomCode - 68) || !TestFlag(FlagItems, ItemFinalStage)))
             continue;
         ActorKind[s] = kind;
         ActorX[s] = desc[4 + 3 * (s - 1)];
@@ -135,10 +143,10 @@ void PlaceRoomActors(int d)
         ActorAnim[s] = RandomDraw() % 64;
         ActorVx[s] = 0;
         ActorVy[s] = 0;
-        ActorVz[s] = kind == 13 ? -24 : 0;
+        ActorVz[s] = kind == KindLeapGuardian ? -24 : 0;
         ActorDir[s] = RandomDraw() % 4;
-        ActorHp[s] = kind < 16 ? EnemyKindTable[kind][KindHealth] : 240;
-        if (kind < 16 && kind != 5)
+        ActorHp[s] = kind < EnemyKinds ? EnemyKindTable[kind][KindHealth] : HpShotProof;
+        if (kind < EnemyKinds && kind != KindTurret)
             EnemiesLeft++;
         DrawActorSprites(s);
     }
@@ -164,7 +172,7 @@ static void DrawBlock(int i, int floor, bool summoning)
         for (int y = 0; y < 2; y++)
             for (int x = 0; x < 2; x++)
                 PutBlockCell(i, x, y, summoning ? CellSummoningFloor : floor);
-        if (RoomCode == 192) {
+        if (RoomCode == RoomPaint) {
             PaintMap[i] = 0;
             PaintLeft++;
         }
@@ -215,7 +223,7 @@ void LoadRoom()
 {
     int d = (CurrentMap & 1) * 64 + (RoomY & 7) * 8 + (RoomX & 7);
 
-    SetDisplayFlags(0);
+    SetDisplayFlags(DisplayBlank);
     FillCells(0, 0, 0, 32, 32, CellBlank);
     FillCells(1, 0, 0, 32, 32, CellBlank);
     HideAllSprites();
@@ -235,7 +243,7 @@ void LoadRoom()
     if ((RoomCode >= 32 && RoomCode <= 47) || (RoomCode >= 72 && RoomCode <= 75))
         RunBlockEvents();
 
-    int floor = (LevelIndex + 1) * CurrentMap + 295;
+    int floor = (LevelIndex + 1) * CurrentMap + CellFloor;
     FillCells(2, 0, 0, 32, 32, floor);
 
     if (LevelIndex == 5 && BossFight == 1) {
@@ -246,12 +254,12 @@ void LoadRoom()
             PutBlockCell(i, 1, 1, 301 + CellMirrorX + CellMirrorY);
         }
     } else {
-        bool summoning = RoomCode >= 240 && !TestFlag(8 + RoomY, RoomX) && BossFight == 0;
+        bool summoning = RoomCode >= RoomSummoning && !TestLevelRoomFlag(RoomX, RoomY) && BossFight == 0;
         for (int i = 0; i < 256; i++)
             DrawBlock(i, floor, summoning);
     }
 
     SetScroll(0, ScrollX, ScrollY);
     DrawStatusBar();
-    SetDisplayFlags(775);
+    SetDisplayFlags(DisplayUnblanked);
 }

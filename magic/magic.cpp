@@ -141,7 +141,7 @@ int SpellEffectTimer;
 
 void AddSpellEntry(int direction)
 {
-    PlaySe(2);
+    PlaySe(SoundJump);
     if (SpellEntryCount >= 8) {
         // The oldest direction makes room for the new one.
         std::memmove(SpellEntry, SpellEntry + 1, 7 * sizeof SpellEntry[0]);

@@ -30,14 +30,14 @@ enum { EntryX, EntryY, EntryFacing, EntryScrollX, EntryScrollY, EntryRoomX, Entr
 void EnterOrLeaveLevel()
 {
     int row = 0;
-    if (CurrentMap == 0) {
-        row = RoomCode - 224;
+    if (CurrentMap == MapWorld) {
+        row = RoomCode - RoomEntrance;
         // A hole in a world room that is no entrance leads nowhere.
         if (row < 1 || row > 8)
             return;
-        CurrentMap = 1;
+        CurrentMap = MapLevel;
     } else {
-        CurrentMap = 0;
+        CurrentMap = MapWorld;
     }
     LevelIndex = row - 1;
 
@@ -58,7 +58,7 @@ void EnterOrLeaveLevel()
     }
 
     ClearLayers();
-    SetDisplayFlags(2);
+    SetDisplayFlags(DisplayOverlayOnly);
     SetGauges(0, 0);
     if (row == 0) {
         PutText(11, 7, "WORLD");
@@ -67,6 +67,6 @@ void EnterOrLeaveLevel()
         PutCell(1, 16, 7, CellDigit0 + 1 + LevelIndex);
     }
     WaitFrames(30);
-    PlayMusic(CurrentMap);
+    PlayMusic(CurrentMap == MapWorld ? TrackWorld : TrackLevel);
     LoadRoom();
 }

@@ -17,7 +17,7 @@
 
 int GameOver()
 {
-    PlayMusic(3);
+    PlayMusic(TrackGameOver);
     ActorHurt[0] = 0;
     ActorX[0] = 96;
     ActorY[0] = 64;
@@ -26,7 +26,7 @@ int GameOver()
     PrepareMenuScreen();
     if (WaitFrames(10) == -1)
         return -1;
-    PlaySe(4);
+    PlaySe(SoundFall);
     for (int i = 0; i < 16; i++) {   // the hero spins twice
         ActorDir[0] = i % 8;
         DrawActorSprites(0);
@@ -43,7 +43,7 @@ int GameOver()
             return -1;
         BurstStep++;
     }
-    PlaySe(13);
+    PlaySe(SoundEnemyDies);
     PutText(10, 2, "GAMEOVER");
     if (WaitForButton() == -1)
         return -1;
@@ -67,7 +67,7 @@ int SaveQuitPrompt()
             choice = -1;
         if (choice != 0 && (b & KeyShot))
             break;
-        SetSprite(126, 8267, 80, 88 + 8 * choice);
+        SetSprite(CursorSprite, CellCursor, 80, 88 + 8 * choice);
         if (WaitFrames(1) == -1)
             return -1;
     }
@@ -88,7 +88,7 @@ static void PutTwoDigits(int x, int y, int v)
 int RunEnding()
 {
     ClearLayers();
-    SetDisplayFlags(3);
+    SetDisplayFlags(DisplayLayersOnly);
     SetGauges(0, 0);
     PutText(0, 0, "CONGRATULATIONS!");
     if (WaitFrames(60) == -1)
@@ -121,7 +121,7 @@ int RunEnding()
     for (int i = 0; i < 4; i++)
         MagicPointsMax[i] = 8;
     std::memset(ProgressFlags, 0, sizeof ProgressFlags);
-    ProgressFlags[20] = 255;
+    ProgressFlags[FlagSpells] = 255;   // spells 0-7 learned
     ClearedOnce = 1;
     return SaveQuitPrompt() == -1 ? -1 : 0;
 }

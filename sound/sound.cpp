@@ -13,7 +13,7 @@ int EffectGuard[EffectCount];
 int TrackHandles[TrackCount];
 int TrackVolume[TrackCount];
 int TrackFadeStep[TrackCount];
-int CurrentTrack = -1;
+int CurrentTrack = NoTrack;
 
 // Milliseconds from the start where a track continues after its end;
 // 0 plays the track once.
@@ -59,7 +59,7 @@ void LoadSounds()
         TrackVolume[n] = 0;
         TrackFadeStep[n] = 0;
     }
-    CurrentTrack = -1;
+    CurrentTrack = NoTrack;
 }
 
 void PlaySe(int n)
@@ -83,7 +83,7 @@ int PlayMusic(int n)
         TrackVolume[n] = MusicVolume;
         TrackFadeStep[n] = HoldVolume;
     }
-    CurrentTrack = n < 0 ? -1 : n;
+    CurrentTrack = n < 0 ? NoTrack : n;
     return n;
 }
 
@@ -91,7 +91,7 @@ void StopMusicFast()
 {
     if (CurrentTrack >= 0)
         TrackFadeStep[CurrentTrack] = FastFade;
-    CurrentTrack = -1;
+    CurrentTrack = NoTrack;
 }
 
 void SoundTick()
