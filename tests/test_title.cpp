@@ -55,7 +55,7 @@ std::string Repeat(const std::string &s, int n)
     return out;
 }
 
-const JsonValue &Layer1(const MenuRun &r, int x, int y) { return r.state["Layers"][1][y][x]; }
+JsonValue Layer1(const MenuRun &r, int x, int y) { return r.state["Layers"][1][y][x]; }
 long long CursorY(const MenuRun &r) { return r.state["Sprites"][126][2].num(); }
 bool OnTitle(const MenuRun &r) { return Layer1(r, 6, 9).num() == 434 + 'S' - 'A'; }
 bool InGame(const MenuRun &r) { return Layer1(r, 1, 16).num() == 4512; }

@@ -1,107 +1,95 @@
-// testutil.h -- helpers for the tests: a small JSON reader for state
-// dumps, scratch working folders, and running the real program.
+// testutil.h -- helpers for the tests: reading state dumps (JSON, every
+// lookup checked), scratch working folders, and running the real program.
+//
+// A dump is read as JsonValue: s["ActorX"][0].num(). A key that is not
+// there, an index past the end or a value of another type throws, naming
+// the path ("state.json: ActorX[9]: no such index"), and GoogleTest fails
+// the test at that line. A run that wrote no dump fails the same way.
 #pragma once
 
 #include "platform/platform.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
-struct JsonValue {
-    enum Type { Null, Number, String, Array, Object } type = Null;
-    double number = 0;
-    std::string text;
-    std::vector<JsonValue> items;
-    std::map<std::string, JsonValue> fields;
+class JsonValue {
+public:
+    JsonValue() : JsonValue(nlohmann::json(), "(nothing)") {}
+    JsonValue(nlohmann::json value, const std::string &name)
+        : root_(std::make_shared<const nlohmann::json>(std::move(value))), v_(root_.get()), path_(name)
+    {
+    }
 
-    long long num() const { return (long long)number; }
-    size_t size() const { return type == Array ? items.size() : fields.size(); }
-    bool has(const std::string &key) const { return fields.count(key) != 0; }
-    const JsonValue &operator[](const std::string &key) const
+    JsonValue operator[](const std::string &key) const
     {
-        static const JsonValue none;
-        auto it = fields.find(key);
-        return it == fields.end() ? none : it->second;
+        if (!v_->is_object())
+            Fail("is not an object, so it has no key \"" + key + "\"");
+        auto it = v_->find(key);
+        if (it == v_->end())
+            Fail("has no key \"" + key + "\"");
+        return JsonValue(root_, &*it, path_ + (path_.find(':') == std::string::npos ? ": " : ".") + key);
     }
-    const JsonValue &operator[](size_t i) const
+    JsonValue operator[](const char *key) const { return (*this)[std::string(key)]; }
+    JsonValue operator[](size_t i) const
     {
-        static const JsonValue none;
-        return i < items.size() ? items[i] : none;
+        if (!v_->is_array())
+            Fail("is not an array");
+        if (i >= v_->size())
+            Fail("has no index " + std::to_string(i) + " (" + std::to_string(v_->size()) + " entries)");
+        return JsonValue(root_, &(*v_)[i], path_ + "[" + std::to_string(i) + "]");
     }
-    const JsonValue &operator[](int i) const { return (*this)[(size_t)i]; }
+    JsonValue operator[](int i) const
+    {
+        if (i < 0)
+            Fail("has no index " + std::to_string(i));
+        return (*this)[(size_t)i];
+    }
+
+    long long num() const
+    {
+        if (!v_->is_number_integer())
+            Fail("is not a whole number: " + v_->dump());
+        return v_->get<long long>();
+    }
+    size_t size() const
+    {
+        if (!v_->is_array() && !v_->is_object())
+            Fail("is neither an array nor an object");
+        return v_->size();
+    }
+    bool has(const std::string &key) const { return v_->is_object() && v_->contains(key); }
+    const nlohmann::json &json() const { return *v_; }
+
+private:
+    JsonValue(std::shared_ptr<const nlohmann::json> root, const nlohmann::json *v, std::string path)
+        : root_(std::move(root)), v_(v), path_(std::move(path))
+    {
+    }
+    [[noreturn]] void Fail(const std::string &what) const { throw std::runtime_error(path_ + " " + what); }
+
+    std::shared_ptr<const nlohmann::json> root_;   // keeps the tree alive for every view into it
+    const nlohmann::json *v_;
+    std::string path_;
 };
 
-inline void SkipJsonSpace(const std::string &s, size_t &i)
+// Text that must be JSON; `name` says where it came from in a failure.
+inline JsonValue ParseJson(const std::string &text, const std::string &name = "json")
 {
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\n' || s[i] == '\r' || s[i] == '\t'))
-        i++;
-}
-
-inline JsonValue ParseJsonAt(const std::string &s, size_t &i)
-{
-    JsonValue v;
-    SkipJsonSpace(s, i);
-    if (i >= s.size())
-        return v;
-    if (s[i] == '{') {
-        v.type = JsonValue::Object;
-        i++;
-        for (;;) {
-            SkipJsonSpace(s, i);
-            if (i < s.size() && s[i] == '}') { i++; break; }
-            JsonValue key = ParseJsonAt(s, i);
-            SkipJsonSpace(s, i);
-            if (i < s.size() && s[i] == ':') i++;
-            v.fields[key.text] = ParseJsonAt(s, i);
-            SkipJsonSpace(s, i);
-            if (i < s.size() && s[i] == ',') i++;
-            else if (i < s.size() && s[i] == '}') { i++; break; }
-            else break;
-        }
-    } else if (s[i] == '[') {
-        v.type = JsonValue::Array;
-        i++;
-        for (;;) {
-            SkipJsonSpace(s, i);
-            if (i < s.size() && s[i] == ']') { i++; break; }
-            v.items.push_back(ParseJsonAt(s, i));
-            SkipJsonSpace(s, i);
-            if (i < s.size() && s[i] == ',') i++;
-            else if (i < s.size() && s[i] == ']') { i++; break; }
-            else break;
-        }
-    } else if (s[i] == '"') {
-        v.type = JsonValue::String;
-        i++;
-        while (i < s.size() && s[i] != '"') {
-            if (s[i] == '\\' && i + 1 < s.size()) i++;
-            v.text += s[i++];
-        }
-        i++;
-    } else {
-        v.type = JsonValue::Number;
-        size_t start = i;
-        while (i < s.size() && (isdigit((unsigned char)s[i]) || s[i] == '-' || s[i] == '+' ||
-                                s[i] == '.' || s[i] == 'e' || s[i] == 'E'))
-            i++;
-        v.number = std::atof(s.substr(start, i - start).c_str());
-        if (i == start) { v.type = JsonValue::Null; i++; }
+    try {
+        return JsonValue(nlohmann::json::parse(text), name);
+    } catch (const nlohmann::json::parse_error &e) {
+        throw std::runtime_error(name + " is not JSON: " + e.what());
     }
-    return v;
-}
-
-inline JsonValue ParseJson(const std::string &text)
-{
-    size_t i = 0;
-    return ParseJsonAt(text, i);
 }
 
 inline std::string ReadFileText(const std::string &path)
@@ -141,15 +129,35 @@ inline int RunProgram(const std::string &workdir, const std::string &args)
 }
 inline int RunGame(const std::string &workdir, const std::string &args) { return RunProgram(workdir, args); }
 
-// Runs a replay headless and returns the state dump.
+// The state dump a run wrote; a missing or empty file fails the test.
+inline JsonValue ReadDump(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("no state dump " + path + ": the program did not write one");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ParseJson(ss.str(), path.substr(path.rfind('/') + 1));
+}
+
+// Runs a replay headless and returns the state dump. A run that did not
+// end by itself (a crash, a signal) or wrote no dump fails the test, with
+// what the program said on stderr.
 inline JsonValue RunReplay(const std::string &workdir, const std::string &replay,
                            const std::string &extra = "", int *status = nullptr)
 {
     WriteFileText(workdir + "/replay.txt", replay);
+    std::remove((workdir + "/state.json").c_str());   // an older run's dump must not stand in
     int rc = RunProgram(workdir, "--headless --play replay.txt --dump-state state.json " + extra);
     if (status)
         *status = rc;
-    return ParseJson(ReadFileText(workdir + "/state.json"));
+    if (rc == -1000)
+        throw std::runtime_error("the program did not end by itself in " + workdir + "; stderr: " +
+                                 ReadFileText(workdir + "/stderr.txt"));
+    if (ReadFileText(workdir + "/state.json").empty())
+        throw std::runtime_error("the program (exit status " + std::to_string(rc) + ") wrote no state dump in " +
+                                 workdir + "; stderr: " + ReadFileText(workdir + "/stderr.txt"));
+    return ReadDump(workdir + "/state.json");
 }
 
 // In-process tests: the kit without a window, open again after a test
