@@ -32,6 +32,7 @@ const int ItemAllSpells = 6;      // every spell counts as learned
 const int ItemFinalStage = 7;     // all eight bits of FlagGates set: the last hole and the guardians
 
 inline bool TestSpellFlag(int spell) { return TestFlag(FlagSpells + spell / 8, spell % 8); }
+inline void SetSpellFlag(int spell) { SetFlag(FlagSpells + spell / 8, spell % 8); }
 inline bool TestWorldRoomFlag(int x, int y) { return TestFlag(FlagWorldRooms + y, x); }
 inline void SetWorldRoomFlag(int x, int y) { SetFlag(FlagWorldRooms + y, x); }
 inline bool TestLevelRoomFlag(int x, int y) { return TestFlag(FlagLevelRooms + y, x); }

@@ -24,9 +24,9 @@ TEST_F(FieldTest, ClearRoomActorsKeepsTheHero)
     ClearRoomActors();
     EXPECT_EQ(ActorKind[0], 3);
     for (int s = 1; s < ActorSlots; s++) {
-        EXPECT_EQ(ActorKind[s], 255);
+        EXPECT_EQ(ActorKind[s], KindEmpty);
         EXPECT_EQ(ActorX[s], 255);
-        EXPECT_EQ(ActorHp[s], 255);
+        EXPECT_EQ(ActorHp[s], HpUntouchable);
         EXPECT_EQ(ActorZ[s], 0);
         EXPECT_EQ(ActorAnim[s], 0);
     }
@@ -106,17 +106,17 @@ TEST_F(FieldTest, BurstFliesApartAndVanishes)
         if (BurstStep != was)
             steps++;
         if (was == 3 && BurstStep == 4) {
-            EXPECT_EQ(Sprites[70][SpriteX], 100 - 3 - 10);
-            EXPECT_EQ(Sprites[70][SpriteY], 100 - 3 - 20);
-            EXPECT_EQ(Sprites[73][SpriteX], 100 + 3 - 10);
-            EXPECT_EQ(Sprites[72][SpriteY], 100 + 3 - 20);
-            EXPECT_EQ(Sprites[71][SpriteWord], 52);
+            EXPECT_EQ(Sprites[BurstSprite][SpriteX], 100 - 3 - 10);        // up-left
+            EXPECT_EQ(Sprites[BurstSprite][SpriteY], 100 - 3 - 20);
+            EXPECT_EQ(Sprites[BurstSprite + 3][SpriteX], 100 + 3 - 10);    // down-right
+            EXPECT_EQ(Sprites[BurstSprite + 2][SpriteY], 100 + 3 - 20);    // down-left
+            EXPECT_EQ(Sprites[BurstSprite + 1][SpriteWord], 52);
         }
     }
     EXPECT_EQ(steps, 7);
     EXPECT_EQ(BurstStep, 8);
-    for (int n = 70; n <= 73; n++)
-        EXPECT_EQ(Sprites[n][SpriteWord], CellBlank);
+    for (int k = 0; k < 4; k++)
+        EXPECT_EQ(Sprites[BurstSprite + k][SpriteWord], CellBlank);
 }
 
 TEST_F(FieldTest, ClearShotsAndBulletsFreesEverySlot)
@@ -124,25 +124,25 @@ TEST_F(FieldTest, ClearShotsAndBulletsFreesEverySlot)
     for (int s = 0; s < ShotSlots; s++) {
         ShotKind[s] = 2;
         ShotDx[s] = 3;
-        SetSprite(s, 53, 10, 10);
+        SetSprite(ShotSprite + s, 53, 10, 10);
     }
     for (int b = 0; b < BulletSlots; b++) {
         BulletKind[b] = 1;
         BulletDy[b] = 4;
-        SetSprite(6 + b, 288, 10, 10);
+        SetSprite(BulletSprite + b, 288, 10, 10);
     }
     ClearShotsAndBullets();
     for (int s = 0; s < ShotSlots; s++) {
         EXPECT_EQ(ShotKind[s], 0);
         EXPECT_EQ(ShotX[s], -8);
         EXPECT_EQ(ShotDx[s], 0);
-        EXPECT_EQ(Sprites[s][SpriteWord], CellBlank);
+        EXPECT_EQ(Sprites[ShotSprite + s][SpriteWord], CellBlank);
     }
     for (int b = 0; b < BulletSlots; b++) {
         EXPECT_EQ(BulletKind[b], 0);
         EXPECT_EQ(BulletY[b], -8);
         EXPECT_EQ(BulletDy[b], 0);
-        EXPECT_EQ(Sprites[6 + b][SpriteX], -8);
+        EXPECT_EQ(Sprites[BulletSprite + b][SpriteX], -8);
     }
 }
 
@@ -157,30 +157,30 @@ TEST_F(FieldTest, HeroFiguresBlinkAndShadow)
     ActorAnim[0] = 9;   // second walk frame
     ActorHurt[0] = 0;
     DrawActorSprites(0);
-    EXPECT_EQ(Sprites[28][SpriteWord], 32 + 16 + 2);
-    EXPECT_EQ(Sprites[29][SpriteWord], 32 + 16 + 1 + 2);
-    EXPECT_EQ(Sprites[30][SpriteWord], 32 + 8 + 2);
-    EXPECT_EQ(Sprites[31][SpriteWord], 32 + 1 + 8 + 2);
-    EXPECT_EQ(Sprites[28][SpriteX], 98);
-    EXPECT_EQ(Sprites[29][SpriteX], 106);
-    EXPECT_EQ(Sprites[28][SpriteY], 48);
-    EXPECT_EQ(Sprites[30][SpriteY], 56);
+    EXPECT_EQ(Sprites[BodySprite][SpriteWord], 32 + 16 + 2);
+    EXPECT_EQ(Sprites[BodySprite + 1][SpriteWord], 32 + 16 + 1 + 2);
+    EXPECT_EQ(Sprites[BodySprite + 2][SpriteWord], 32 + 8 + 2);
+    EXPECT_EQ(Sprites[BodySprite + 3][SpriteWord], 32 + 1 + 8 + 2);
+    EXPECT_EQ(Sprites[BodySprite][SpriteX], 98);
+    EXPECT_EQ(Sprites[BodySprite + 1][SpriteX], 106);
+    EXPECT_EQ(Sprites[BodySprite][SpriteY], 48);
+    EXPECT_EQ(Sprites[BodySprite + 2][SpriteY], 56);
     // The shadow stays on the ground.
-    EXPECT_EQ(Sprites[56][SpriteWord], 61);
-    EXPECT_EQ(Sprites[57][SpriteWord], 61 + CellMirrorX);
-    EXPECT_EQ(Sprites[56][SpriteY], 71);
-    EXPECT_EQ(Sprites[57][SpriteX], 106);
+    EXPECT_EQ(Sprites[ShadowSprite][SpriteWord], 61);
+    EXPECT_EQ(Sprites[ShadowSprite + 1][SpriteWord], 61 + CellMirrorX);
+    EXPECT_EQ(Sprites[ShadowSprite][SpriteY], 71);
+    EXPECT_EQ(Sprites[ShadowSprite + 1][SpriteX], 106);
     // Shield tint.
     SpellEffect = 1;
     DrawActorSprites(0);
-    EXPECT_EQ(Sprites[30][SpriteWord], 32 + CellTint + 8 + 2);
+    EXPECT_EQ(Sprites[BodySprite + 2][SpriteWord], 32 + CellTint + 8 + 2);
     SpellEffect = 0;
     // Blink: shown while the count left modulo 8 is 0-3.
     ActorHurt[0] = 101;
     int shown = 0;
     for (int i = 0; i < 16; i++) {
         DrawActorSprites(0);
-        bool visible = Sprites[28][SpriteWord] != CellBlank;
+        bool visible = Sprites[BodySprite][SpriteWord] != CellBlank;
         EXPECT_EQ(visible, ActorHurt[0] % 8 < 4) << ActorHurt[0];
         shown += visible;
     }
@@ -195,30 +195,31 @@ TEST_F(FieldTest, EnemyAndItemFigures)
         bool mirrored;
     };
     const Case cases[] = {
-        { 1, 0, 40, 84, false },
-        { 2, 0, 3, 92, true },
-        { 2, 1, 9, 88, false },
-        { 3, 0, 0, 100, false },   // 8 * kind + 72, + 4 facing up
-        { 3, 1, 0, 100, true },
-        { 3, 2, 0, 96, true },
-        { 5, 3, 0, 112, false },
-        { 7, 1, 0, 132, true },
-        { 8, 0, 0, 140, false },
-        { 4, 0, 0, 108, false },
-        { 6, 0, 0, 124, false },
-        { 6, 2, 0, 120, false },
-        { 9, 0, 0, 104, false },
-        { 12, 0, 0, 216, false },
-        { 14, 0, 0, 280, false },
-        { 15, 0, 0, 216, false },
-        { 36, 0, 0, 224, false },
-        { 26, 0, 0, 184, false },
-        { 56, 0, 0, 276, false },
-        { 90, 0, 0, 176, false },
-        { 100, 0, 0, 284, false },
+        { KindWalker, 0, 40, 84, false },
+        { KindPacer, 0, 3, 92, true },
+        { KindPacer, 1, 9, 88, false },
+        { KindBouncer, 0, 0, 100, false },   // 8 * kind + 72, + 4 facing up
+        { KindBouncer, 1, 0, 100, true },
+        { KindBouncer, 2, 0, 96, true },
+        { KindTurret, 3, 0, 112, false },
+        { KindChaser, 1, 0, 132, true },
+        { KindFastChaser, 0, 0, 140, false },
+        { KindHopper, 0, 0, 108, false },
+        { KindHoverShooter, 0, 0, 124, false },
+        { KindHoverShooter, 2, 0, 120, false },
+        { KindSlowWalker, 0, 0, 104, false },
+        { KindScatterGuardian, 0, 0, 216, false },
+        { KindMinion, 0, 0, 280, false },
+        { KindDecoy, 0, 0, 216, false },
+        { KindMagicPointItem, 0, 0, 224, false },
+        { KindMagicMaxItem - 6, 0, 0, 184, false },   // the table's first row, where no kind is
+        { KindBossMarkerItem, 0, 0, 276, false },
+        { KindGateItem + 2, 0, 0, 176, false },
+        { SpellItemKind(12), 0, 0, 284, false },
     };
     ScrollX = 0;
     ScrollY = 0;
+    const int body = SlotBodySprite(3), shadow = SlotShadowSprite(3);
     for (const Case &c : cases) {
         ActorKind[3] = c.kind;
         ActorDir[3] = c.dir;
@@ -230,56 +231,55 @@ TEST_F(FieldTest, EnemyAndItemFigures)
         DrawActorSprites(3);
         if (c.mirrored) {
             // Column 0's tiles appear on the right.
-            EXPECT_EQ(Sprites[40][SpriteWord], c.cell0 + CellMirrorX) << c.kind;
-            EXPECT_EQ(Sprites[40][SpriteX], 66) << c.kind;
-            EXPECT_EQ(Sprites[43][SpriteWord], c.cell0 + 3 + CellMirrorX) << c.kind;
-            EXPECT_EQ(Sprites[43][SpriteX], 58) << c.kind;
+            EXPECT_EQ(Sprites[body][SpriteWord], c.cell0 + CellMirrorX) << c.kind;
+            EXPECT_EQ(Sprites[body][SpriteX], 66) << c.kind;
+            EXPECT_EQ(Sprites[body + 3][SpriteWord], c.cell0 + 3 + CellMirrorX) << c.kind;
+            EXPECT_EQ(Sprites[body + 3][SpriteX], 58) << c.kind;
         } else {
-            EXPECT_EQ(Sprites[40][SpriteWord], c.cell0) << c.kind;
-            EXPECT_EQ(Sprites[40][SpriteX], 58) << c.kind;
-            EXPECT_EQ(Sprites[43][SpriteWord], c.cell0 + 3) << c.kind;
+            EXPECT_EQ(Sprites[body][SpriteWord], c.cell0) << c.kind;
+            EXPECT_EQ(Sprites[body][SpriteX], 58) << c.kind;
+            EXPECT_EQ(Sprites[body + 3][SpriteWord], c.cell0 + 3) << c.kind;
         }
-        EXPECT_EQ(Sprites[40][SpriteY], 56) << c.kind;
-        EXPECT_EQ(Sprites[42][SpriteY], 64) << c.kind;
-        int shadow = c.kind < 96 ? 61 : CellBlank;
-        EXPECT_EQ(Sprites[62][SpriteWord], shadow) << c.kind;
+        EXPECT_EQ(Sprites[body][SpriteY], 56) << c.kind;
+        EXPECT_EQ(Sprites[body + 2][SpriteY], 64) << c.kind;
+        EXPECT_EQ(Sprites[shadow][SpriteWord], c.kind < KindSpellItem ? 61 : CellBlank) << c.kind;
     }
     // An empty slot shows neither body nor shadow.
     ActorKind[3] = KindEmpty;
     DrawActorSprites(3);
-    for (int n : { 40, 41, 42, 43, 62, 63 })
+    for (int n : { body, body + 1, body + 2, body + 3, shadow, shadow + 1 })
         EXPECT_EQ(Sprites[n][SpriteWord], CellBlank);
     // A dying enemy: two puffs flying apart.
-    ActorKind[3] = 1;
+    ActorKind[3] = KindWalker;
     ActorHp[3] = 0;
     ActorAnim[3] = 6;
     DrawActorSprites(3);
-    EXPECT_EQ(Sprites[40][SpriteWord], 79);
-    EXPECT_EQ(Sprites[40][SpriteX], 58 - 6);
-    EXPECT_EQ(Sprites[41][SpriteX], 66 + 6);
+    EXPECT_EQ(Sprites[body][SpriteWord], 79);
+    EXPECT_EQ(Sprites[body][SpriteX], 58 - 6);
+    EXPECT_EQ(Sprites[body + 1][SpriteX], 66 + 6);
 }
 
 TEST_F(FieldTest, GuardianSparksCircle)
 {
     ScrollX = 0;
     ScrollY = 0;
-    ActorKind[1] = 10;
+    ActorKind[1] = KindRainGuardian;
     ActorHp[1] = 80;
     ActorX[1] = 120;
     ActorY[1] = 120;
     FrameCounter = 4;
     AdvanceFrameCounter();   // 32-frame phase 5
     DrawActorSprites(1);
-    EXPECT_EQ(Sprites[32][SpriteWord], 208);
+    EXPECT_EQ(Sprites[SlotBodySprite(1)][SpriteWord], 208);
     for (int t = 0; t < 4; t++) {
-        EXPECT_EQ(Sprites[96 + t][SpriteWord], 79);
-        EXPECT_EQ(Sprites[96 + t][SpriteX], 120 + SparkTable[(5 + 8 * t) % 32] + 12);
-        EXPECT_EQ(Sprites[96 + t][SpriteY], 120 + SparkTable[(5 + 8 * t + 8) % 32] + 4);
+        EXPECT_EQ(Sprites[SparkSprite + t][SpriteWord], 79);
+        EXPECT_EQ(Sprites[SparkSprite + t][SpriteX], 120 + SparkTable[(5 + 8 * t) % 32] + 12);
+        EXPECT_EQ(Sprites[SparkSprite + t][SpriteY], 120 + SparkTable[(5 + 8 * t + 8) % 32] + 4);
     }
     HideAllSprites();
-    ActorKind[1] = 12;
+    ActorKind[1] = KindScatterGuardian;
     DrawActorSprites(1);
-    EXPECT_EQ(Sprites[96][SpriteWord], CellBlank);
+    EXPECT_EQ(Sprites[SparkSprite][SpriteWord], CellBlank);
     // Every point of the spark table lies 11 to 13 pixels from the centre.
     for (int i = 0; i < 32; i++) {
         int x = SparkTable[i], y = SparkTable[(i + 8) % 32];
@@ -289,24 +289,25 @@ TEST_F(FieldTest, GuardianSparksCircle)
 
 TEST_F(FieldTest, DrawQuadStraightAndMirrored)
 {
-    DrawQuad(40, 322, 100, 50, 0);
-    EXPECT_EQ(Sprites[40][SpriteWord], 322);
-    EXPECT_EQ(Sprites[41][SpriteWord], 323);
-    EXPECT_EQ(Sprites[42][SpriteWord], 324);
-    EXPECT_EQ(Sprites[43][SpriteWord], 325);
-    EXPECT_EQ(Sprites[40][SpriteX], 92);
-    EXPECT_EQ(Sprites[43][SpriteX], 100);
-    EXPECT_EQ(Sprites[43][SpriteY], 50);
-    DrawQuad(40, 415, 100, 50, 1);
-    EXPECT_EQ(Sprites[40][SpriteWord], 415);
-    EXPECT_EQ(Sprites[41][SpriteWord], 415 + CellMirrorX);
-    EXPECT_EQ(Sprites[42][SpriteWord], 415 + CellMirrorY);
-    EXPECT_EQ(Sprites[43][SpriteWord], 415 + CellMirrorX + CellMirrorY);
+    const int body = SlotBodySprite(3);
+    DrawQuad(SlotBodySprite(3), 322, 100, 50, 0);
+    EXPECT_EQ(Sprites[body][SpriteWord], 322);
+    EXPECT_EQ(Sprites[body + 1][SpriteWord], 323);
+    EXPECT_EQ(Sprites[body + 2][SpriteWord], 324);
+    EXPECT_EQ(Sprites[body + 3][SpriteWord], 325);
+    EXPECT_EQ(Sprites[body][SpriteX], 92);
+    EXPECT_EQ(Sprites[body + 3][SpriteX], 100);
+    EXPECT_EQ(Sprites[body + 3][SpriteY], 50);
+    DrawQuad(SlotBodySprite(3), 415, 100, 50, 1);
+    EXPECT_EQ(Sprites[body][SpriteWord], 415);
+    EXPECT_EQ(Sprites[body + 1][SpriteWord], 415 + CellMirrorX);
+    EXPECT_EQ(Sprites[body + 2][SpriteWord], 415 + CellMirrorY);
+    EXPECT_EQ(Sprites[body + 3][SpriteWord], 415 + CellMirrorX + CellMirrorY);
     // Cell arithmetic is on 16 bits.
     ActorHp[3] = 10;
     DrawActorColumn(3, 1, 0, 0, 0, 0xFFFF, 0);
-    EXPECT_EQ(Sprites[41][SpriteWord], 0);
-    EXPECT_EQ(Sprites[43][SpriteWord], 2);
+    EXPECT_EQ(Sprites[body + 1][SpriteWord], 0);
+    EXPECT_EQ(Sprites[body + 3][SpriteWord], 2);
 }
 
 TEST_F(FieldTest, BossFiguresStayInTheSpriteTable)
@@ -314,7 +315,7 @@ TEST_F(FieldTest, BossFiguresStayInTheSpriteTable)
     // Every boss kind in every slot draws without leaving the tables, and
     // a beaten part flies off and is removed.
     BossFight = 1;
-    for (int kind = 113; kind <= 130; kind++)
+    for (int kind = KindFirstBoss; kind <= KindLastBoss; kind++)
         for (int slot = 1; slot <= 6; slot++) {
             ActorKind[slot] = kind;
             ActorHp[slot] = 50;
@@ -330,9 +331,9 @@ TEST_F(FieldTest, BossFiguresStayInTheSpriteTable)
     DrawActorSprites(2);
     ScrollX = ScrollY = 0;
     DrawActorSprites(2);
-    EXPECT_EQ(Sprites[112][SpriteWord], 304);
-    EXPECT_EQ(Sprites[118][SpriteWord], 304 + CellMirrorX);
-    EXPECT_EQ(Sprites[117][SpriteWord], 309);
+    EXPECT_EQ(Sprites[GiantSprite][SpriteWord], 304);
+    EXPECT_EQ(Sprites[GiantMirrorSprite][SpriteWord], 304 + CellMirrorX);
+    EXPECT_EQ(Sprites[GiantSprite + 5][SpriteWord], 309);
 
     ActorKind[4] = 125;
     ActorHp[4] = 0;
@@ -342,7 +343,7 @@ TEST_F(FieldTest, BossFiguresStayInTheSpriteTable)
     for (int i = 0; i < 10; i++)
         DrawActorSprites(4);
     EXPECT_EQ(ActorKind[4], KindEmpty);
-    EXPECT_EQ(ActorHp[4], 255);
+    EXPECT_EQ(ActorHp[4], HpUntouchable);
     EXPECT_EQ(EnemiesLeft, 2);
 
     // Kind 124's beam hurts a hero standing under it.
@@ -358,7 +359,7 @@ TEST_F(FieldTest, BossFiguresStayInTheSpriteTable)
     DrawActorSprites(3);
     EXPECT_EQ(PlayerHp, 17);
     EXPECT_EQ(ActorHurt[0], 100);
-    EXPECT_EQ(Sprites[92][SpriteWord], 367);
-    EXPECT_EQ(Sprites[108][SpriteWord], 367 + CellMirrorX);
+    EXPECT_EQ(Sprites[BeamSprite][SpriteWord], 367);
+    EXPECT_EQ(Sprites[BeamSprite + 16][SpriteWord], 367 + CellMirrorX);
     BossFight = 0;
 }

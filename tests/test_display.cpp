@@ -34,7 +34,7 @@ TEST(Display, AddressesWrapByMasks)
     EXPECT_EQ(Sprites[2][SpriteX], 2);
     EXPECT_EQ(Sprites[2][SpriteY], 3);
     HideSprite(2);
-    EXPECT_EQ(Sprites[2][SpriteWord], 144);
+    EXPECT_EQ(Sprites[2][SpriteWord], CellBlank);
     EXPECT_EQ(Sprites[2][SpriteX], -8);
     SetScroll(3, 7, 8);
     EXPECT_EQ(ScrollPairs[1][0], 7);
@@ -81,7 +81,7 @@ TEST(Display, ResetLeavesSpritesAndShowsEverything)
     ScrollY = 34;
     SetScroll(1, 3, 3);
     ResetDisplay();
-    EXPECT_EQ(DisplayFlags, 775);
+    EXPECT_EQ(DisplayFlags, DisplayUnblanked);
     EXPECT_EQ(ScrollPairs[0][0], 12);
     EXPECT_EQ(ScrollPairs[0][1], 34);
     EXPECT_EQ(ScrollPairs[1][0], 0);
@@ -89,18 +89,18 @@ TEST(Display, ResetLeavesSpritesAndShowsEverything)
     for (int l = 0; l < 4; l++)
         for (int r = 0; r < 32; r++)
             for (int c = 0; c < 32; c++)
-                ASSERT_EQ(Layers[l][r][c], 144);
+                ASSERT_EQ(Layers[l][r][c], CellBlank);
     EXPECT_EQ(Sprites[9][SpriteWord], 5);
     DrawLogo();
-    EXPECT_EQ(Layers[1][18][10], 16 + 4096);
-    EXPECT_EQ(Layers[1][19][17], 31 + 4096);
+    EXPECT_EQ(Layers[1][18][10], CellLogo + 4096);
+    EXPECT_EQ(Layers[1][19][17], CellLogo + 15 + 4096);
 }
 
 TEST(Display, FlashBlinksInPairsOfFrames)
 {
     HeadlessKit();
     // FlashScreen(n) ends on frame 2n - 1 of the pattern blank, blank, shown, shown.
-    const struct { int n; int flags; } cases[] = {{1, 0}, {2, 775}, {3, 0}, {4, 775}};
+    const struct { int n; int flags; } cases[] = {{1, DisplayBlank}, {2, DisplayUnblanked}, {3, DisplayBlank}, {4, DisplayUnblanked}};
     for (auto c : cases) {
         int before = PresentCounter;
         FlashScreen(c.n);

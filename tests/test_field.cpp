@@ -27,7 +27,7 @@ TEST_F(FieldTest, RoomMapCodesFromTypesAndBreakableCount)
     for (int c = 0; c < 15; c++)
         EXPECT_EQ(Code(c, 0), codes[c]) << c;
     EXPECT_EQ(BreakableLeft, 6);
-    EXPECT_EQ(DisplayFlags, 775);
+    EXPECT_EQ(DisplayFlags, DisplayUnblanked);
     EXPECT_EQ(ScrollPairs[0][0], 16);
     EXPECT_EQ(ScrollPairs[0][1], 108);
 }
@@ -67,7 +67,7 @@ TEST_F(FieldTest, WallsAreFramedWithWrappingNeighbours)
 TEST_F(FieldTest, BigHoleMirroredPiecesAndOpenedHole)
 {
     DrawFixtureRoom(0, 2, 2, { "", "", "", "", "", "", "", "........o" });
-    SetFixtureRoom(0, 2, 2, 225);
+    SetFixtureRoom(0, 2, 2, RoomEntrance + 1);
     Enter(0, 2, 2);
     const int area[4][4] = { { 16, 17, 21, 20 }, { 18, 19, 23, 22 }, { 26, 27, 31, 30 }, { 24, 25, 29, 28 } };
     for (int r = 0; r < 4; r++)
@@ -82,12 +82,12 @@ TEST_F(FieldTest, BigHoleMirroredPiecesAndOpenedHole)
     EXPECT_EQ(Cell(8, 7, 0, 0), 3 + CellMirrorX + CellMirrorY);
     EXPECT_EQ(Cell(8, 4, 1, 0), 0 + CellMirrorX);   // code 20
     EXPECT_EQ(Cell(6, 4, 0, 0), 4);                 // code 17
-    EXPECT_EQ(Layers[2][8][10], 295);               // closed: floor beneath
-    SetFlag(2, 2);
+    EXPECT_EQ(Layers[2][8][10], CellFloor);         // closed: floor beneath
+    SetWorldRoomFlag(2, 2);
     Enter(0, 2, 2);
     EXPECT_EQ(Layers[2][8][10], 293);
     EXPECT_EQ(Layers[2][15][17], 293);
-    EXPECT_EQ(Layers[2][16][10], 295);
+    EXPECT_EQ(Layers[2][16][10], CellFloor);
 }
 
 TEST_F(FieldTest, HoleOfRoomThreeThreeWaitsForFinalStage)
@@ -96,8 +96,8 @@ TEST_F(FieldTest, HoleOfRoomThreeThreeWaitsForFinalStage)
         DrawFixtureRoom(map, 3, 3, { "", "", "", "", "", "", "", "........o" });
     Enter(0, 3, 3);
     EXPECT_EQ(Code(8, 7), 0);
-    EXPECT_EQ(Cell(8, 7), 295);
-    SetFlag(16, 7);
+    EXPECT_EQ(Cell(8, 7), CellFloor);
+    SetFlag(FlagItems, ItemFinalStage);
     Enter(1, 3, 3);
     EXPECT_EQ(Code(8, 7), 28);
 }
@@ -137,7 +137,7 @@ TEST_F(FieldTest, ChasmEdgesConveyorsAndBlocks)
 TEST_F(FieldTest, SummoningFloorAndBossFightRing)
 {
     DrawFixtureRoom(1, 5, 6, { "", "", "x" });
-    SetFixtureRoom(1, 5, 6, 246);
+    SetFixtureRoom(1, 5, 6, RoomSummoning + 6);
     LevelIndex = 2;
     Enter(1, 5, 6);
     EXPECT_EQ(Cell(3, 3), 4390);
@@ -156,7 +156,7 @@ TEST_F(FieldTest, SummoningFloorAndBossFightRing)
     EXPECT_EQ(Cell(0, 0) & CellTileMask, 149);   // wrapped ring: all middle
     EXPECT_EQ(Cell(1, 1, 0, 0) & CellTileMask, 298 & CellTileMask);
     BossFight = 0;
-    SetFlag(14, 5);
+    SetLevelRoomFlag(5, 6);   // its boss beaten
     Enter(1, 5, 6);
     EXPECT_EQ(Cell(3, 3), 298);
 }
@@ -183,21 +183,21 @@ TEST_F(FieldTest, PlaceRoomActorsLeavesOutWhatWasTaken)
         int code;                      // room code
     };
     const Case cases[] = {
-        { 32, 0, 4, 0 },     // item of the room: the room flag (room (4, 0))
-        { 40, 0, 4, 0 },
-        { 41, 16, 0, 0 },
-        { 47, 16, 6, 0 },
-        { 50, 17, 2, 0 },
-        { 71, 19, 7, 0 },
-        { 80, 24, 0, 0 },
-        { 95, 23, 7, 0 },
-        { 96, 21, 0, 0 },
-        { 111, 22, 7, 0 },
-        { 10, 21, 4, 'H' },  // guardians: own flag 21.(code - 68)
+        { KindMagicMaxItem, FlagWorldRooms, 4, 0 },   // item of the room: the room flag (room (4, 0))
+        { KindMaxHpItem, FlagWorldRooms, 4, 0 },
+        { KindAbilityItem, FlagItems, ItemWing, 0 },
+        { KindAbilityItem + ItemAllSpells, FlagItems, ItemAllSpells, 0 },
+        { KindLevelMapItem + 2, FlagLevelMaps, 2, 0 },
+        { KindBossRefillItem + 7, FlagBossRefills, 7, 0 },
+        { KindBossCallItem, FlagBossCalls, 0, 0 },
+        { KindGateItem + 7, FlagGates, 7, 0 },
+        { SpellItemKind(8), FlagSpells + 1, 0, 0 },
+        { SpellItemKind(23), FlagSpells + 2, 7, 0 },
+        { KindRainGuardian, FlagGuardianItems, 4, 'H' },  // guardians: own flag 21.(code - 68)
     };
     for (const Case &c : cases) {
         std::memset(ProgressFlags, 0, sizeof ProgressFlags);
-        SetFlag(16, 7);   // guardians need the final stage
+        SetFlag(FlagItems, ItemFinalStage);   // guardians need the final stage
         std::memset(FixtureRooms, 0, sizeof FixtureRooms);
         SetFixtureRoom(0, 4, 0, c.code);
         SetFixtureActor(0, 4, 0, 2, c.kind, 40, 50);
@@ -210,33 +210,33 @@ TEST_F(FieldTest, PlaceRoomActorsLeavesOutWhatWasTaken)
     // Guardians stay away before the final stage; 72-79 always come.
     std::memset(ProgressFlags, 0, sizeof ProgressFlags);
     SetFixtureRoom(0, 4, 0, 'I');
-    SetFixtureActor(0, 4, 0, 1, 11, 120, 120);
+    SetFixtureActor(0, 4, 0, 1, KindSummonGuardian, 120, 120);
     SetFixtureActor(0, 4, 0, 3, 75, 10, 10);
     SetFixtureActor(0, 4, 0, 2, 0, 0, 0);
     Enter(0, 4, 0);
     EXPECT_EQ(ActorKind[1], KindEmpty);
     EXPECT_EQ(ActorKind[3], 75);
     SetFixtureRoom(0, 4, 0, 0);   // bit 21.(-68) counts as clear
-    SetFlag(16, 7);
+    SetFlag(FlagItems, ItemFinalStage);
     Enter(0, 4, 0);
-    EXPECT_EQ(ActorKind[1], 11);
+    EXPECT_EQ(ActorKind[1], KindSummonGuardian);
 }
 
 TEST_F(FieldTest, PlacedActorsAndEnemyCount)
 {
     SetFixtureRoom(0, 1, 7, 0, 120, 128);
-    SetFixtureActor(0, 1, 7, 1, 7, 56, 56);
-    SetFixtureActor(0, 1, 7, 2, 5, 184, 184);
-    SetFixtureActor(0, 1, 7, 3, 13, 56, 184);
-    SetFixtureActor(0, 1, 7, 6, 36, 184, 56);
-    SetFlag(16, 7);
+    SetFixtureActor(0, 1, 7, 1, KindChaser, 56, 56);
+    SetFixtureActor(0, 1, 7, 2, KindTurret, 184, 184);
+    SetFixtureActor(0, 1, 7, 3, KindLeapGuardian, 56, 184);
+    SetFixtureActor(0, 1, 7, 6, KindMagicPointItem, 184, 56);
+    SetFlag(FlagItems, ItemFinalStage);
     Enter(0, 1, 7);
     EXPECT_EQ(EventX, 120);
     EXPECT_EQ(EventY, 128);
-    EXPECT_EQ(EnemiesLeft, 2);   // kind 5 does not count, items neither
+    EXPECT_EQ(EnemiesLeft, 2);   // the turret does not count, items neither
     EXPECT_EQ(ActorHp[1], 3);
     EXPECT_EQ(ActorHp[2], 8);
-    EXPECT_EQ(ActorHp[6], 240);
+    EXPECT_EQ(ActorHp[6], HpShotProof);
     EXPECT_EQ(ActorVz[3], -24);
     EXPECT_EQ(ActorX[2], 184);
     EXPECT_EQ(ActorY[2], 184);
@@ -246,10 +246,10 @@ TEST_F(FieldTest, PlacedActorsAndEnemyCount)
     }
     EXPECT_EQ(ActorKind[4], KindEmpty);
     EXPECT_EQ(ActorKind[7], KindEmpty);
-    EXPECT_EQ(ActorHp[8], 255);
+    EXPECT_EQ(ActorHp[8], HpUntouchable);
     // Placed actors are drawn at once: body and shadow.
-    EXPECT_NE(Sprites[28 + 4][SpriteWord], CellBlank);
-    EXPECT_EQ(Sprites[56 + 2][SpriteWord], 61);
+    EXPECT_NE(Sprites[SlotBodySprite(1)][SpriteWord], CellBlank);
+    EXPECT_EQ(Sprites[SlotShadowSprite(1)][SpriteWord], 61);
 }
 
 // --- block events -------------------------------------------------------
@@ -264,7 +264,7 @@ TEST_F(FieldTest, ClearedGateRoomsOpenTheirPassages)
         SetFixtureRoom(0, 5, 1, code);
         Enter(0, 5, 1);
         EXPECT_EQ(Code(7, 10), 255);
-        SetFlag(1, 5);
+        SetWorldRoomFlag(5, 1);
         Enter(0, 5, 1);
         for (int r = 10; r <= 13; r++) {
             EXPECT_EQ(Code(6, r), 255);
@@ -272,7 +272,7 @@ TEST_F(FieldTest, ClearedGateRoomsOpenTheirPassages)
             EXPECT_EQ(Code(8, r), 0);
             EXPECT_EQ(Code(9, r), 255);
         }
-        EXPECT_EQ(Cell(7, 10), 295);   // built open: drawn as floor
+        EXPECT_EQ(Cell(7, 10), CellFloor);   // built open: drawn as floor
         RunBlockEvents();
         EXPECT_EQ(Cell(7, 10), 158);   // opened while shown: the cleared block
         std::memset(ProgressFlags, 0, sizeof ProgressFlags);
@@ -286,7 +286,7 @@ TEST_F(FieldTest, DollarRoomOpensSquareAndRemovesConveyors)
     Enter(1, 0, 3);
     EXPECT_EQ(Code(0, 1), 255);
     EXPECT_EQ(Code(3, 4), 9);
-    SetFlag(11, 0);
+    SetLevelRoomFlag(0, 3);
     Enter(1, 0, 3);
     EXPECT_EQ(Code(0, 1), 0);
     EXPECT_EQ(Code(1, 2), 0);
@@ -301,7 +301,7 @@ TEST_F(FieldTest, PercentRoomOpensTwoByFour)
     DrawFixtureRoom(1, 0, 2, { "################", "################", "################",
                                "################", "################", "################" });
     SetFixtureRoom(1, 0, 2, '%', 14, 1);
-    SetFlag(10, 0);
+    SetLevelRoomFlag(0, 2);
     Enter(1, 0, 2);
     for (int r = 0; r < 6; r++)
         for (int c = 13; c < 16; c++)
@@ -312,27 +312,29 @@ TEST_F(FieldTest, ItemRoomsPutTheirItemWhenCleared)
 {
     struct Case {
         int code, item;
-        int blockByte, blockBit;   // a flag that withholds the item, or -1
+        int blockSpell;   // the spell whose flag withholds the item, or -1
     };
     const Case cases[] = {
-        { '0', 37, -1, 0 }, { '9', 46, -1, 0 }, { '6', 84, -1, 0 }, { '7', 110, 22, 6 },
-        { ';', 32, -1, 0 }, { '>', 35, -1, 0 }, { '?', 40, -1, 0 }, { '@', 108, 22, 4 },
-        { 192, 43, -1, 0 }, { ':', 33, -1, 0 },
+        { '0', KindMagicPointItem + 1, -1 }, { '9', KindAbilityItem + ItemArmour, -1 },
+        { '6', KindBossCallItem + 4, -1 }, { '7', SpellItemKind(22), 22 },
+        { ';', KindMagicMaxItem, -1 }, { '>', KindMagicMaxItem + 3, -1 }, { '?', KindMaxHpItem, -1 },
+        { '@', SpellItemKind(20), 20 }, { RoomPaint, KindAbilityItem + ItemWorldMap, -1 },
+        { ':', KindMagicMaxItem + 1, -1 },
     };
     for (const Case &c : cases) {
         std::memset(ProgressFlags, 0, sizeof ProgressFlags);
         SetFixtureRoom(0, 2, 0, c.code, 60, 70);
         Enter(0, 2, 0);
         EXPECT_EQ(ActorKind[6], KindEmpty) << c.code;   // not evaluated on entry
-        SetFlag(0, 2);
+        SetWorldRoomFlag(2, 0);
         RunBlockEvents();
         EXPECT_EQ(ActorKind[6], c.item) << c.code;
         EXPECT_EQ(ActorX[6], 60);
         EXPECT_EQ(ActorY[6], 70);
-        EXPECT_EQ(ActorHp[6], 240);
-        if (c.blockByte >= 0) {
+        EXPECT_EQ(ActorHp[6], HpShotProof);
+        if (c.blockSpell >= 0) {
             Enter(0, 2, 0);
-            SetFlag(c.blockByte, c.blockBit);
+            SetSpellFlag(c.blockSpell);
             RunBlockEvents();
             EXPECT_EQ(ActorKind[6], KindEmpty) << c.code;
         }
@@ -341,18 +343,18 @@ TEST_F(FieldTest, ItemRoomsPutTheirItemWhenCleared)
     SetFixtureRoom(0, 2, 0, ':', 60, 70);
     Enter(0, 2, 0);
     RunBlockEvents();
-    EXPECT_EQ(ActorKind[6], 47);
+    EXPECT_EQ(ActorKind[6], KindAbilityItem + ItemAllSpells);
 }
 
 TEST_F(FieldTest, GatesFollowOtherRoomsFlags)
 {
     struct Gate {
-        int code, flagByte, flagBit, x, y;
+        int code, roomX, roomY, x, y;   // the level room whose flag opens the square at (x, y)
     };
     const Gate gates[] = {
-        { ')', 12, 7, 5, 13 }, { ')', 13, 7, 9, 13 }, { ')', 12, 5, 7, 8 },
-        { '*', 11, 5, 4, 7 },  { '*', 12, 7, 7, 7 },  { '*', 13, 7, 10, 7 },
-        { '+', 12, 5, 1, 1 },  { '-', 11, 1, 8, 13 },
+        { ')', 7, 4, 5, 13 }, { ')', 7, 5, 9, 13 }, { ')', 5, 4, 7, 8 },
+        { '*', 5, 3, 4, 7 },  { '*', 7, 4, 7, 7 },  { '*', 7, 5, 10, 7 },
+        { '+', 5, 4, 1, 1 },  { '-', 1, 3, 8, 13 },
     };
     DrawFixtureRoom(1, 6, 3, { "################", "################", "################",
                                "################", "################", "################",
@@ -368,7 +370,7 @@ TEST_F(FieldTest, GatesFollowOtherRoomsFlags)
         for (int i = 0; i < 256; i++)
             open += RoomMap[i] == 0;
         EXPECT_EQ(open, 0) << (char)g.code;
-        SetFlag(g.flagByte, g.flagBit);
+        SetLevelRoomFlag(g.roomX, g.roomY);
         Enter(1, 6, 3);
         for (int i = 0; i < 256; i++) {
             int c = i % 16, r = i / 16;
@@ -386,7 +388,7 @@ TEST_F(FieldTest, CommaRoomWallClosesUntilFlag)
         EXPECT_EQ(Code(c, 12), (c >= 4 && c <= 11) ? 255 : 0) << c;
     EXPECT_EQ(Cell(4, 12), 1168 + 1);   // built closed: framed like any wall
     EXPECT_EQ(Cell(5, 12), 1168 + 2);
-    SetFlag(8, 1);
+    SetLevelRoomFlag(1, 0);
     Enter(1, 4, 3);
     EXPECT_EQ(Code(4, 12), 0);
 }
@@ -406,11 +408,11 @@ TEST_F(FieldTest, BreakingBlocksCountsAndRewardsRoomAt)
     EXPECT_EQ(ActorKind[6], KindEmpty);
     BreakBlock(3, 1);
     EXPECT_EQ(BreakableLeft, 0);
-    EXPECT_TRUE(TestFlag(8, 0));
-    EXPECT_EQ(ActorKind[6], 108);
+    EXPECT_TRUE(TestLevelRoomFlag(0, 0));
+    EXPECT_EQ(ActorKind[6], SpellItemKind(20));
     EXPECT_EQ(ActorX[6], 100);
     // Item taken: breaking again gives none.
-    SetFlag(22, 4);
+    SetSpellFlag(20);
     Enter(1, 0, 0);
     BreakBlock(2, 1);
     BreakBlock(3, 1);
@@ -435,24 +437,35 @@ TEST_F(FieldTest, BlockOperationsStayInsideTheRoom)
     OpenBlockSquare();
     EXPECT_EQ(Cell(15, 15), 158);
     EXPECT_EQ(Layers[0][0][0], 0);
-    // Gate rooms with event positions at the edge: the part inside opens.
+    // A gate room with its event at the edge: the part inside opens, and
+    // nothing outside it wraps into another row or column.
+    DrawFixtureRoom(0, 1, 0, { "################", "################", "################",
+                               "################", "################", "################",
+                               "################", "################", "################",
+                               "################", "################", "################",
+                               "################", "################", "################",
+                               "################" });
     SetFixtureRoom(0, 1, 0, '%', 15, 14);
-    SetFlag(0, 1);
+    SetWorldRoomFlag(1, 0);
     Enter(0, 1, 0);
+    for (int i = 0; i < 256; i++) {
+        int c = i % 16, r = i / 16;
+        EXPECT_EQ(RoomMap[i], c == 15 && r >= 14 ? 0 : 255) << c << "," << r;
+    }
 }
 
 TEST_F(FieldTest, OpenRoomGateAndStartBossFight)
 {
     DrawFixtureRoom(0, 4, 2, { "", "", "", "", "", "", "", "........o" });
-    SetFixtureRoom(0, 4, 2, 225);
+    SetFixtureRoom(0, 4, 2, RoomEntrance + 1);
     Enter(0, 4, 2);
     int before = PresentCounter;
     OpenRoomGate();
     EXPECT_EQ(PresentCounter - before, 60);
-    EXPECT_TRUE(TestFlag(2, 4));
+    EXPECT_TRUE(TestWorldRoomFlag(4, 2));
     EXPECT_EQ(Layers[2][14][16], 293);
 
-    SetFixtureRoom(1, 1, 6, 241);
+    SetFixtureRoom(1, 1, 6, RoomSummoning + 1);
     LevelIndex = 0;
     Enter(1, 1, 6);
     PlayerHp = 5;
@@ -462,9 +475,9 @@ TEST_F(FieldTest, OpenRoomGateAndStartBossFight)
     EXPECT_EQ(BossFight, 1);
     EXPECT_EQ(PlayerHp, 5);
     EXPECT_EQ(Code(0, 0), 255);
-    EXPECT_EQ(Cell(5, 5), 296);
+    EXPECT_EQ(Cell(5, 5), CellFloor + 1);   // level 1's floor
     BossFight = 0;
-    SetFlag(19, 0);
+    SetFlag(FlagBossRefills, 0);
     StartBossFight();
     EXPECT_EQ(PlayerHp, 32);
     EXPECT_EQ(MagicPoints[2], 3);

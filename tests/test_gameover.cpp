@@ -69,7 +69,7 @@ TEST(Prompt, ShotAloneChoosesNothing)
     Platform.frameLimit = PresentCounter + 30;
     EXPECT_EQ(SaveQuitPrompt(), -1);   // still waiting when the window closed
     EXPECT_EQ(QuitRequest, 0);
-    EXPECT_EQ(Sprites[126][SpriteY], 88);
+    EXPECT_EQ(Sprites[CursorSprite][SpriteY], 88);
     HeadlessKit();
     SetTestPadState(0);
 }
@@ -84,7 +84,7 @@ TEST(GameOverScreen, PlaysItsSequenceThenAsks)
     Platform.frameLimit = start + 200;
     EXPECT_EQ(GameOver(), 0);   // the prompt's -1 is not passed on
     EXPECT_EQ(TotalExp, 500);
-    EXPECT_EQ(CurrentTrack, 3);
+    EXPECT_EQ(CurrentTrack, TrackGameOver);
     EXPECT_EQ(ActorX[0], 96);
     EXPECT_EQ(ActorY[0], 64);
     EXPECT_EQ(QuitRequest, 0);

@@ -156,7 +156,7 @@ TEST_F(FieldTest, SecondJumpNeedsItsItemAFallAndOneUse)
     for (const Case &c : cases) {
         std::memset(ProgressFlags, 0, sizeof ProgressFlags);
         if (c.item)
-            SetFlag(16, 3);
+            SetFlag(FlagItems, ItemSecondJump);
         Enter(0, 0, 0);
         ActorZ[0] = 0;
         Step(0);
@@ -321,8 +321,8 @@ TEST_F(FieldTest, SecretRoomExitSequence)
     EXPECT_EQ(SecretSteps, 8);
     EXPECT_EQ(RoomX, 1);
     EXPECT_EQ(RoomY, 7);
-    EXPECT_TRUE(TestFlag(7, 1));
-    EXPECT_EQ(ActorKind[6], 111);
+    EXPECT_TRUE(TestWorldRoomFlag(1, 7));
+    EXPECT_EQ(ActorKind[6], SpellItemKind(23));
     EXPECT_EQ(ActorX[6], 120);
     EXPECT_EQ(ActorY[6], 128);
     // Left leaves the room, also from elsewhere it resets the count.
@@ -339,7 +339,7 @@ TEST_F(FieldTest, PaintRoomCompletes)
     rows[5] = "#####...########";
     DrawFixtureRoom(0, 5, 4, { rows[0], rows[1], rows[2], rows[3], rows[4], rows[5], rows[6], rows[7],
                                rows[8], rows[9], rows[10], rows[11], rows[12], rows[13], rows[14], rows[15] });
-    SetFixtureRoom(0, 5, 4, 192, 88, 72);
+    SetFixtureRoom(0, 5, 4, RoomPaint, 88, 72);
     Enter(0, 5, 4);
     EXPECT_EQ(PaintLeft, 3);
     for (int c : { 5, 6, 6, 7 }) {
@@ -349,8 +349,8 @@ TEST_F(FieldTest, PaintRoomCompletes)
         UpdatePlayer(0);
     }
     EXPECT_EQ(PaintLeft, 0);
-    EXPECT_TRUE(TestFlag(4, 5));
-    EXPECT_EQ(ActorKind[6], 43);
+    EXPECT_TRUE(TestWorldRoomFlag(5, 4));
+    EXPECT_EQ(ActorKind[6], KindAbilityItem + ItemWorldMap);
     EXPECT_EQ(ActorX[6], 88);
     // Entering again marks the floor anew; the flag keeps the reward given.
     Enter(0, 5, 4);
@@ -371,7 +371,7 @@ TEST_F(FieldTest, RoomSlashWallsOffItsBlockAtEveryJump)
 TEST_F(FieldTest, ClosedEntranceIsWalkedOver)
 {
     DrawFixtureRoom(0, 4, 2, { "", "", "", "", "", "", "", "", "", "", "........o" });
-    SetFixtureRoom(0, 4, 2, 225);
+    SetFixtureRoom(0, 4, 2, RoomEntrance + 1);
     Enter(0, 4, 2);
     ActorX[0] = 100;
     ActorY[0] = 120;
@@ -381,71 +381,30 @@ TEST_F(FieldTest, ClosedEntranceIsWalkedOver)
     EXPECT_EQ(ActorY[0], 120);
 }
 
-TEST_F(FieldTest, OpenEntranceLeadsIntoLevelOneAndBack)
+// Where each entrance leads is LevelEntry's, over the real rooms.
+TEST_F(FieldTest, OpenHoleIsJumpedOverAndLandedIn)
 {
     DrawFixtureRoom(0, 4, 2, { "", "", "", "", "", "", "", "", "", "", "........o" });
-    SetFixtureRoom(0, 4, 2, 225);
-    DrawFixtureRoom(1, 1, 7, { "", "", "", "", "", "", "", "", "", "", "", "", "x" });
-    SetFlag(2, 4);
+    SetFixtureRoom(0, 4, 2, RoomEntrance + 1);
+    SetWorldRoomFlag(4, 2);
     Enter(0, 4, 2);
-    bool sheet = LoadDividedImage("qddat/qd_col.png", 464, 16, 29, 8, 8, TileSheet) == 0;
-
-    // Jumping over the hole does nothing; landing in it enters the level.
+    // In the air over the hole nothing happens; the landing takes him in.
     ActorX[0] = 100;
     ActorY[0] = 140;
     Step(32, 10);
-    EXPECT_EQ(CurrentMap, 0);
-    int before = PresentCounter;
-    for (int i = 0; i < 40 && CurrentMap == 0; i++)
+    ASSERT_LT(ActorZ[0], 0);
+    EXPECT_EQ(CurrentMap, MapWorld);
+    for (int i = 0; i < 40 && CurrentMap == MapWorld; i++)
         Step(0);
-    EXPECT_EQ(PresentCounter - before, 30);
-    EXPECT_EQ(CurrentMap, 1);
+    EXPECT_EQ(CurrentMap, MapLevel);
     EXPECT_EQ(LevelIndex, 0);
-    EXPECT_EQ(RoomX, 1);
-    EXPECT_EQ(RoomY, 7);
-    EXPECT_EQ(WorldRoomX, 4);
-    EXPECT_EQ(WorldRoomY, 2);
-    EXPECT_EQ(ActorX[0], 128);
-    EXPECT_EQ(ActorY[0], 200);
-    EXPECT_EQ(ActorDir[0], 0);
-    EXPECT_EQ(ScrollX, 16);
-    EXPECT_EQ(ScrollY, 108);
-    EXPECT_EQ(Layers[2][0][0], 296);
-    EXPECT_EQ(DisplayFlags, 775);
-    if (sheet) {
-        // The last picture shown: "LEVEL 1" on black.
-        const uint32_t *p = BackBufferPixels();
-        int lit = 0, litElsewhere = 0;
-        for (int y = 0; y < BackHeight; y++)
-            for (int x = 0; x < BackWidth; x++) {
-                bool text = y >= 56 && y < 64 && x >= 80 && x < 136;
-                bool black = (p[y * BackWidth + x] & 0xFFFFFF) == 0;
-                (text ? lit : litElsewhere) += !black;
-            }
-        EXPECT_GT(lit, 40);
-        EXPECT_EQ(litElsewhere, 0);
-    }
-
-    // The level's hole leads back to the world room.
-    ActorX[0] = 0 * 16 + 2;
-    ActorY[0] = 12 * 16 - 4;
-    before = PresentCounter;
-    Step(0);
-    EXPECT_EQ(PresentCounter - before, 30);
-    EXPECT_EQ(CurrentMap, 0);
-    EXPECT_EQ(LevelIndex, -1);
-    EXPECT_EQ(RoomX, 4);
-    EXPECT_EQ(RoomY, 2);
-    EXPECT_EQ(ActorX[0], 112);
-    EXPECT_EQ(ActorY[0], 180);
-    EXPECT_EQ(ActorDir[0], 2);
 }
 
 TEST_F(FieldTest, OpenHoleOutsideAnEntranceLeadsNowhere)
 {
     DrawFixtureRoom(0, 2, 2, { "", "", "", "", "", "", "", "........o" });
     SetFixtureRoom(0, 2, 2, 0);
-    SetFlag(2, 2);
+    SetWorldRoomFlag(2, 2);
     Enter(0, 2, 2);
     ActorX[0] = 100;
     ActorY[0] = 100;
@@ -466,8 +425,8 @@ TEST_F(FieldTest, AnyPositionStaysInRange)
         ActorY[0] = RandomDraw() % 300 - 20;
         ActorZ[0] = -(RandomDraw() % 3);
         ActorVz[0] = RandomDraw() % 9 - 4;
-        ProgressFlags[0] = RandomDraw() & 255;
-        ProgressFlags[16] = RandomDraw() & 255;
+        ProgressFlags[FlagWorldRooms] = RandomDraw() & 255;
+        ProgressFlags[FlagItems] = RandomDraw() & 255;
         Step(RandomDraw() & 63);
         // The sanitizer build is the real check here.
         EXPECT_TRUE(RoomX >= 0 && RoomX < 8 && RoomY >= 0 && RoomY < 8);
@@ -519,46 +478,10 @@ TEST(PlayerRun, JumpRisesAndLands)
     EXPECT_EQ(up["ReturnX"].num(), 112);
     EXPECT_EQ(up["ReturnY"].num(), 200);
     // The hero's shadow stays on the ground while his body rises.
-    EXPECT_LE(up["Sprites"][28][2].num(), up["Sprites"][56][2].num() - 11 - 19);
+    EXPECT_LE(up["Sprites"][BodySprite][SpriteY].num(), up["Sprites"][ShadowSprite][SpriteY].num() - 11 - 19);
     JsonValue down = RunReplay(dir, std::string(StartGame) + "3 NONE\n1 X\n40 NONE\n");
     EXPECT_EQ(down["ActorZ"][0].num(), 0);
     EXPECT_EQ(down["AirJumpReady"].num(), 1);
 }
 
 } // namespace
-
-// Over the compiled-in rooms: the hero sinks into level 1's entrance hole
-// in world room (4, 2) and starts on floor in level room (1, 7).
-TEST_F(FieldTest, RealEntranceOfLevelOne)
-{
-    RoomBlockSource = RoomBlockData;
-    RoomDescriptorSource = RoomDescriptors;
-    int holeC = -1, holeR = -1;
-    for (int i = 0; i < 256; i++)
-        if (RoomBlockType(0, 4, 2, i % 16, i / 16) == 7) {
-            holeC = i % 16;
-            holeR = i / 16;
-        }
-    if (holeC < 0 || RoomDescriptors[2 * 8 + 4][0] != 225)
-        GTEST_SKIP() << "room data without level 1's entrance";
-    SetFlag(2, 4);
-    Enter(0, 4, 2);
-    // Stand with the body box over the hole's bottom-right corner.
-    ActorX[0] = holeC * 16 - 12;
-    ActorY[0] = holeR * 16 - 4;
-    Step(0);
-    ASSERT_EQ(CurrentMap, 1);
-    EXPECT_EQ(LevelIndex, 0);
-    EXPECT_EQ(RoomX, 1);
-    EXPECT_EQ(RoomY, 7);
-    EXPECT_EQ(ActorX[0], 128);
-    EXPECT_EQ(ActorY[0], 200);
-    EXPECT_EQ(ActorDir[0], 0);
-    EXPECT_EQ(ScrollX, 16);
-    EXPECT_EQ(ScrollY, 108);
-    // The start stands on floor: the hero does not move when idle.
-    Step(0, 3);
-    EXPECT_EQ(ActorX[0], 128);
-    EXPECT_EQ(ActorY[0], 200);
-    EXPECT_EQ(CurrentMap, 1);
-}

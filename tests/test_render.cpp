@@ -61,12 +61,12 @@ protected:
         for (int n = 464; n < 512; n++)
             TileSheet[n] = 0;
         for (int l = 0; l < 4; l++)
-            FillCells(l, 0, 0, 32, 32, 144);
+            FillCells(l, 0, 0, 32, 32, CellBlank);
         HideAllSprites();
         SetScroll(0, 0, 0);
         SetScroll(1, 0, 0);
         SetGauges(0, 0);
-        SetDisplayFlags(7);
+        SetDisplayFlags(DisplayAll);
     }
     static uint32_t At(int x, int y) { return BackBufferPixels()[y * BackWidth + x]; }
     static int Slots[512];
@@ -80,11 +80,11 @@ TEST_F(Render, FlagsChooseWhatIsShown)
     SetSprite(0, 5, 16, 0);
     SetGauges(4, 0);
     const struct { int flags; uint32_t field, overlay, sprite, gauge; } cases[] = {
-        {0, Black, Black, Black, Black},
-        {2, Black, Green, Black, Red},
-        {4, Black, Black, White, Black},
-        {7, Red, Green, White, Red},
-        {775, Red, Green, White, Red},
+        {DisplayBlank, Black, Black, Black, Black},
+        {ShowOverlay, Black, Green, Black, Red},
+        {ShowSprites, Black, Black, White, Black},
+        {DisplayAll, Red, Green, White, Red},
+        {DisplayUnblanked, Red, Green, White, Red},
     };
     for (auto c : cases) {
         SetDisplayFlags(c.flags);
@@ -148,7 +148,7 @@ TEST_F(Render, LowerSpriteNumbersLieInFront)
     SetSprite(127, 5, 50, 50);
     RenderDisplay();
     EXPECT_EQ(At(53, 53), Red);
-    SetSprite(0, 144, 50, 50);    // the blank tile draws nothing
+    SetSprite(0, CellBlank, 50, 50);    // the blank tile draws nothing
     RenderDisplay();
     EXPECT_EQ(At(53, 53), Green);
 }
@@ -196,7 +196,7 @@ TEST_F(Render, AnyScrollPlacesCellsAsTheTwoPassLoopDoes)
     for (int r = 0; r < 32; r++)
         for (int c = 0; c < 32; c++)
             PutCell(0, c, r, (r * 7 + c * 3) % 5 < 2 ? 1 : 2);
-    SetDisplayFlags(1);
+    SetDisplayFlags(ShowPlayfield);
     const int scrolls[][2] = {{0, 0}, {13, 21}, {-248, 5}, {-250, 0}, {-700, 3}, {300, -20},
                               {600, 200}, {5, 250}, {-8, -9}, {31, 113}};
     for (auto sc : scrolls) {

@@ -1,4 +1,5 @@
 // The real program, end to end: headless runs, replays, state dumps.
+#include "display/display.h"
 #include "testutil.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@ TEST(Run, ReplayDrivesTheButtonsAndEndsTheRun)
     EXPECT_GE(s["PresentCounter"].num(), 94);
     EXPECT_EQ(s["Layers"].size(), 4u);
     EXPECT_EQ(s["Layers"][0].size(), 32u);
-    EXPECT_EQ(s["Sprites"].size(), 128u);
+    EXPECT_EQ(s["Sprites"].size(), (size_t)SpriteCount);
     EXPECT_EQ(s["ScrollPairs"][1].size(), 2u);
 }
 

@@ -70,7 +70,7 @@ protected:
 
 TEST(ProgressFlags, OutOfRangeBytesAndBitsAreIgnored)
 {
-    struct { int b, n; } outside[] = {{-1, 0}, {25, 0}, {1000, 3}, {23, 8}, {0, -1}, {24, 31}};
+    struct { int b, n; } outside[] = {{-1, 0}, {FlagBytes, 0}, {1000, 3}, {FlagGates, 8}, {0, -1}, {FlagBossCalls, 31}};
     std::memset(ProgressFlags, 0, sizeof ProgressFlags);
     for (auto c : outside) {
         SetFlag(c.b, c.n);
@@ -79,15 +79,15 @@ TEST(ProgressFlags, OutOfRangeBytesAndBitsAreIgnored)
     for (unsigned char byte : ProgressFlags)
         EXPECT_EQ(byte, 0);
 
-    SetFlag(24, 7);
-    SetFlag(0, 0);
-    SetFlag(23, 3);
-    EXPECT_TRUE(TestFlag(24, 7));
-    EXPECT_TRUE(TestFlag(0, 0));
-    EXPECT_TRUE(TestFlag(23, 3));
-    EXPECT_FALSE(TestFlag(23, 2));
-    EXPECT_EQ(ProgressFlags[23], 8);
-    EXPECT_EQ(ProgressFlags[24], 128);
+    SetFlag(FlagBossCalls, 7);
+    SetFlag(FlagWorldRooms, 0);
+    SetFlag(FlagGates, 3);
+    EXPECT_TRUE(TestFlag(FlagBossCalls, 7));
+    EXPECT_TRUE(TestFlag(FlagWorldRooms, 0));
+    EXPECT_TRUE(TestFlag(FlagGates, 3));
+    EXPECT_FALSE(TestFlag(FlagGates, 2));
+    EXPECT_EQ(ProgressFlags[FlagGates], 8);
+    EXPECT_EQ(ProgressFlags[FlagBossCalls], 128);
 }
 
 TEST_F(SaveFile, MissingFileIsCreatedWithTheDefaultMasks)

@@ -116,20 +116,20 @@ TEST_F(Sound, EverythingLoadsFromTheBuiltData)
         EXPECT_GE(EffectHandles[n], 1) << "effect " << n;
     for (int n = 0; n < TrackCount; n++)
         EXPECT_GE(TrackHandles[n], 1) << "track " << n;
-    EXPECT_EQ(CurrentTrack, -1);
+    EXPECT_EQ(CurrentTrack, NoTrack);
 }
 
 TEST_F(Sound, EffectGuardAllowsARestartOnlyInTheFifthFrame)
 {
     std::vector<int16_t> once;
-    PlaySe(14);
+    PlaySe(SoundShot);
     RunFrames(10, &once);
 
     Fresh();
     std::vector<int16_t> heard;
     for (int f = 0; f < 10; f++) {
         if (f < 5)
-            PlaySe(14);
+            PlaySe(SoundShot);
         RunFrames(1, &heard);
     }
     // Frames 0-3 start it once, frame 4 again: two copies, four frames apart.
@@ -210,54 +210,54 @@ TEST_F(Sound, EveryOperationOnABadHandleDoesNothing)
 TEST_F(Sound, PlayMusicOfTheCurrentTrackRestartsNothing)
 {
     std::vector<int16_t> straight;
-    EXPECT_EQ(PlayMusic(0), 0);
+    EXPECT_EQ(PlayMusic(TrackWorld), TrackWorld);
     RunFrames(60, &straight);
 
     Fresh();
     std::vector<int16_t> heard;
-    PlayMusic(0);
+    PlayMusic(TrackWorld);
     RunFrames(30, &heard);
-    EXPECT_EQ(PlayMusic(0), 0);
+    EXPECT_EQ(PlayMusic(TrackWorld), 0);   // already the current track: nothing
     RunFrames(30, &heard);
-    EXPECT_EQ(CurrentTrack, 0);
+    EXPECT_EQ(CurrentTrack, TrackWorld);
     EXPECT_EQ(heard, straight);
 }
 
 TEST_F(Sound, FadesHaltTheOldTrack)
 {
     struct Case { const char *name; bool fast; int frames; } cases[] = {
-        {"switch to track 2", false, 90},
+        {"switch to the boss track", false, 90},
         {"StopMusicFast", true, 18},
     };
     for (const Case &c : cases) {
-        // What track 2 alone sounds like after the switch.
+        // What the boss track alone sounds like after the switch.
         Fresh();
         RunFrames(10);
-        PlayMusic(2);
+        PlayMusic(TrackBoss);
         std::vector<int16_t> alone;
         RunFrames(c.frames + 10, &alone);
 
         Fresh();
-        EXPECT_EQ(PlayMusic(1), 1);
+        EXPECT_EQ(PlayMusic(TrackLevel), TrackLevel);
         RunFrames(10);
         if (c.fast)
             StopMusicFast();
         else
-            EXPECT_EQ(PlayMusic(2), 2);
+            EXPECT_EQ(PlayMusic(TrackBoss), TrackBoss);
         std::vector<int16_t> heard;
         for (int k = 1; k <= c.frames; k++) {
             RunFrames(1, &heard);
-            EXPECT_EQ(IsSoundPlaying(TrackHandles[1]), k < c.frames ? 1 : 0) << c.name << " frame " << k;
+            EXPECT_EQ(IsSoundPlaying(TrackHandles[TrackLevel]), k < c.frames ? 1 : 0) << c.name << " frame " << k;
         }
-        EXPECT_EQ(TrackVolume[1], 0) << c.name;
+        EXPECT_EQ(TrackVolume[TrackLevel], 0) << c.name;
         RunFrames(10, &heard);
-        EXPECT_EQ(IsSoundPlaying(TrackHandles[1]), 0) << c.name;
+        EXPECT_EQ(IsSoundPlaying(TrackHandles[TrackLevel]), 0) << c.name;
         std::vector<int16_t> after(heard.end() - 10 * FrameLength() * 2, heard.end());
         if (c.fast) {
-            EXPECT_EQ(CurrentTrack, -1);
+            EXPECT_EQ(CurrentTrack, NoTrack);
             EXPECT_TRUE(Silent(after)) << c.name;
         } else {
-            EXPECT_EQ(CurrentTrack, 2);
+            EXPECT_EQ(CurrentTrack, TrackBoss);
             EXPECT_EQ(after, std::vector<int16_t>(alone.end() - 10 * FrameLength() * 2, alone.end()))
                 << c.name;
         }
@@ -267,20 +267,20 @@ TEST_F(Sound, FadesHaltTheOldTrack)
 TEST_F(Sound, StopMusicFastThenPlayMusicRestartsFromTheBeginningAtFullVolume)
 {
     std::vector<int16_t> fresh;
-    PlayMusic(0);
+    PlayMusic(TrackWorld);
     RunFrames(20, &fresh);
 
     Fresh();
-    PlayMusic(0);
+    PlayMusic(TrackWorld);
     RunFrames(100);
     StopMusicFast();
     RunFrames(5);
-    EXPECT_EQ(CurrentTrack, -1);
-    EXPECT_EQ(IsSoundPlaying(TrackHandles[0]), 1);   // still fading
-    PlayMusic(0);
+    EXPECT_EQ(CurrentTrack, NoTrack);
+    EXPECT_EQ(IsSoundPlaying(TrackHandles[TrackWorld]), 1);   // still fading
+    PlayMusic(TrackWorld);
     std::vector<int16_t> heard;
     RunFrames(20, &heard);
-    EXPECT_EQ(TrackVolume[0], 90);
+    EXPECT_EQ(TrackVolume[TrackWorld], MusicVolume);
     EXPECT_EQ(heard, fresh);
 }
 

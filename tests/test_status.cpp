@@ -27,7 +27,7 @@ std::string RowText(int x, int y, int n)
         else if (w >= 424 && w < 434)
             s += (char)('0' + w - 424);
         else
-            s += w == 144 ? ' ' : '?';
+            s += w == CellBlank ? ' ' : '?';
     }
     return s;
 }
@@ -70,18 +70,18 @@ TEST_F(StatusBar, DrawPlacesPointsIconsBoxesAndMark)
     EXPECT_EQ(Cell(17, 15), 66);   // weapon box corners
     EXPECT_EQ(Cell(27, 17), 73);
     EXPECT_EQ(RowText(18, 16, 9), "FIRE  LV1");
-    EXPECT_EQ(Sprites[127][0], 8254);
-    EXPECT_EQ(Sprites[127][1], 28);
-    EXPECT_EQ(Sprites[127][2], 128);
+    EXPECT_EQ(Sprites[MaxHpSprite][SpriteWord], 8254);
+    EXPECT_EQ(Sprites[MaxHpSprite][SpriteX], 28);
+    EXPECT_EQ(Sprites[MaxHpSprite][SpriteY], 128);
 
     // From 128 on the mark stays where it was.
     PlayerMaxHp = 200;
-    SetSprite(127, 144, -8, -8);
+    HideSprite(MaxHpSprite);
     DrawStatusBar();
-    EXPECT_EQ(Sprites[127][0], 144);
+    EXPECT_EQ(Sprites[MaxHpSprite][SpriteWord], CellBlank);
     PlayerMaxHp = 127;
     DrawStatusBar();
-    EXPECT_EQ(Sprites[127][1], 71);
+    EXPECT_EQ(Sprites[MaxHpSprite][SpriteX], 71);
 }
 
 TEST_F(StatusBar, WeaponNameFollowsElementAndLevel)
@@ -190,7 +190,7 @@ TEST_F(StatusBar, SpellEntryRowKeepsTheLastEightDirections)
     EXPECT_EQ(Cell(10, 0), 58);
     EXPECT_EQ(Cell(11, 0), 59);
     for (int x = 12; x <= 16; x++)
-        EXPECT_EQ(Cell(x, 0), 144) << x;
+        EXPECT_EQ(Cell(x, 0), CellBlank) << x;
 
     // Nine entries: the first one drops out.
     for (int d : {4, 4, 1, 1, 2, 3})
@@ -207,7 +207,7 @@ TEST_F(StatusBar, SpellEntryRowKeepsTheLastEightDirections)
     CastSpell();
     EXPECT_EQ(SpellEntryCount, 0);
     for (int x = 9; x <= 16; x++)
-        EXPECT_EQ(Cell(x, 0), 144) << x;
+        EXPECT_EQ(Cell(x, 0), CellBlank) << x;
     EXPECT_EQ(Cell(17, 0), 999);
     for (int e : SpellEntry)
         EXPECT_EQ(e, 0);

@@ -4,6 +4,9 @@
 //
 // Polls: the title's first poll ends its 60-frame pause; after that each
 // replay line of count 1 is one menu frame.
+#include "display/display.h"
+#include "save/save.h"
+#include "screens/screens.h"
 #include "testutil.h"
 
 #include <gtest/gtest.h>
@@ -56,8 +59,8 @@ std::string Repeat(const std::string &s, int n)
 }
 
 JsonValue Layer1(const MenuRun &r, int x, int y) { return r.state["Layers"][1][y][x]; }
-long long CursorY(const MenuRun &r) { return r.state["Sprites"][126][2].num(); }
-bool OnTitle(const MenuRun &r) { return Layer1(r, 6, 9).num() == 434 + 'S' - 'A'; }
+long long CursorY(const MenuRun &r) { return r.state["Sprites"][CursorSprite][SpriteY].num(); }
+bool OnTitle(const MenuRun &r) { return Layer1(r, 6, 9).num() == CellLetterA + 'S' - 'A'; }
 bool InGame(const MenuRun &r) { return Layer1(r, 1, 16).num() == 4512; }
 
 // Ends a replay with released buttons; the replay's end then closes the
@@ -78,12 +81,12 @@ TEST(Title, FirstRunCreatesTheDefaultSaveAndStartsOnStart)
     std::vector<unsigned char> expected = SaveBytes(0);
     EXPECT_EQ(file, std::string(expected.begin(), expected.end()));
     EXPECT_TRUE(OnTitle(r));
-    EXPECT_EQ(r.state["Sprites"][126][0].num(), 10315);
-    EXPECT_EQ(r.state["Sprites"][126][1].num(), 40);
+    EXPECT_EQ(r.state["Sprites"][CursorSprite][SpriteWord].num(), CellTitleCursor);
+    EXPECT_EQ(r.state["Sprites"][CursorSprite][SpriteX].num(), 40);
     EXPECT_EQ(CursorY(r), 72);
     for (int x = 14; x <= 23; x++)
-        EXPECT_EQ(Layer1(r, x, 11).num(), 144) << x;
-    EXPECT_EQ(r.state["DisplayFlags"].num(), 7);
+        EXPECT_EQ(Layer1(r, x, 11).num(), CellBlank) << x;
+    EXPECT_EQ(r.state["DisplayFlags"].num(), DisplayAll);
     EXPECT_EQ(r.state["HpGaugeLength"].num(), 0);
 }
 
@@ -127,16 +130,17 @@ TEST(Title, SavedGameStartsOnContinueWithItsMarks)
     PutInt(save, 16, 5);
     for (int i = 0; i < 4; i++)
         PutInt(save, 24 + 4 * i, 3 + i);
-    save[41 + 5] = 0x21;
-    save[41 + 20] = 0xFF;
-    save[41 + 23] = 0xC5;              // bits 0, 2, 6 shown; bit 7 has no mark
+    save[41 + FlagWorldRooms + 5] = 0x21;
+    save[41 + FlagSpells] = 0xFF;
+    save[41 + FlagGates] = 0xC5;       // bits 0, 2, 6 shown; bit 7 has no mark
 
     MenuRun shown = Play("marks", "3 NONE\n", &save);
     EXPECT_EQ(CursorY(shown), 88);
-    const int marks[7] = {6434, 6435, 6434, 6435, 6435, 6435, 6434};   // bit i at column 22 - i
+    const int marks[7] = {CellMarkSet, CellMarkClear, CellMarkSet, CellMarkClear,   // bit i at column 22 - i
+                          CellMarkClear, CellMarkClear, CellMarkSet};
     for (int i = 0; i < 7; i++)
         EXPECT_EQ(Layer1(shown, 22 - i, 11).num(), marks[i]) << i;
-    EXPECT_EQ(Layer1(shown, 15, 11).num(), 144);
+    EXPECT_EQ(Layer1(shown, 15, 11).num(), CellBlank);
 
     MenuRun cont = Play("continue", "1 NONE\n1 Z\n" + std::string(Idle), &save);
     ASSERT_TRUE(InGame(cont));
@@ -151,15 +155,15 @@ TEST(Title, SavedGameStartsOnContinueWithItsMarks)
     EXPECT_LT(s["PlayFrames"].num(), 12);
     for (int i = 0; i < 4; i++)
         EXPECT_EQ(s["MagicPointsMax"][i].num(), 3 + i);
-    for (int i = 0; i < 25; i++)
+    for (int i = 0; i < FlagBytes; i++)
         EXPECT_EQ(s["ProgressFlags"][i].num(), save[41 + i]) << i;
 
     // START keeps the fresh game even with a save.
     MenuRun start = Play("start_with_save", "1 NONE\n1 UP\n1 NONE\n1 Z\n" + std::string(Idle), &save);
     ASSERT_TRUE(InGame(start));
     EXPECT_EQ(start.state["PlayerMaxHp"].num(), 32);
-    EXPECT_EQ(start.state["ProgressFlags"][20].num(), 255);
-    EXPECT_EQ(start.state["ProgressFlags"][23].num(), 0);
+    EXPECT_EQ(start.state["ProgressFlags"][FlagSpells].num(), 255);
+    EXPECT_EQ(start.state["ProgressFlags"][FlagGates].num(), 0);
     EXPECT_EQ(start.state["TotalExp"].num(), 0);
 }
 
@@ -209,16 +213,16 @@ TEST(KeyConfig, AssignsRestoresAndLeaves)
             continue;
         }
         EXPECT_EQ(CursorY(r), c.cursorY) << c.name;
-        EXPECT_EQ(r.state["Sprites"][126][1].num(), 72) << c.name;
+        EXPECT_EQ(r.state["Sprites"][CursorSprite][SpriteX].num(), 72) << c.name;
         // The numbers beside the rows: bit 4 shows "0", bit 13 shows "9".
         int masks[4] = {c.shot, c.jump, c.magic, c.menu};
         for (int k = 0; k < 4; k++) {
             int n = 0;
             while ((1 << n) != masks[k])
                 n++;
-            EXPECT_EQ(Layer1(r, 16, 4 + 2 * k).num(), 420 + n) << c.name << " row " << k;
+            EXPECT_EQ(Layer1(r, 16, 4 + 2 * k).num(), CellDigit0 + n - 4) << c.name << " row " << k;
         }
-        EXPECT_EQ(Layer1(r, 10, 12).num(), 434 + 'D' - 'A') << c.name;   // "DEFALUT"
+        EXPECT_EQ(Layer1(r, 10, 12).num(), CellLetterA + 'D' - 'A') << c.name;   // "DEFALUT"
     }
 }
 

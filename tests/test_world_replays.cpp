@@ -1,6 +1,7 @@
 // test_world_replays.cpp -- the real program over the real rooms: replays
 // take the hero from the title across room edges, round the world map,
-// over a chasm, across a closed entrance, and into level 1 and back out.
+// over a chasm and across a closed entrance. The way into every level and
+// back is test_level_entry.cpp's.
 //
 // Polls: the title's first poll ends its pause, the next one picks the
 // entry under the cursor (START without a save, CONTINUE with one). From
@@ -10,6 +11,10 @@
 //
 // The routes were read off the room pictures in assets/rooms; if a room
 // changes under a route, the test that walks it says where it ended.
+#include "display/display.h"
+#include "field/field.h"
+#include "save/save.h"
+#include "sound/sound.h"
 #include "testutil.h"
 
 #include <gtest/gtest.h>
@@ -51,27 +56,6 @@ const std::string ToEntrance =
     "191 RIGHT  # into (4, 2) at x 4 and on to x 112\n";
 const std::string OntoHole = "66 UP      # the upper body reaches the hole's row 7\n";
 
-// A save record as the game writes it, with a saved game (health above
-// 0) and the given world room flags (world row -> bits of the columns).
-std::string SaveWithWorldFlags(int row, int bits)
-{
-    std::string b(88, '\0');
-    auto put = [&](int at, int v) {
-        for (int i = 0; i < 4; i++)
-            b[at + i] = (char)((unsigned)v >> (8 * i));
-    };
-    put(20, 32);
-    for (int i = 0; i < 4; i++)
-        put(24 + 4 * i, 1);
-    b[41 + row] = (char)bits;
-    b[41 + 20] = (char)255;
-    put(72, 16);
-    put(76, 32);
-    put(80, 64);
-    put(84, 128);
-    return b;
-}
-
 struct WorldRun {
     JsonValue s;
     int status = -1000;
@@ -110,7 +94,7 @@ TEST(WorldReplay, StartAndTheFourEdges)
     for (const Case &c : cases) {
         WorldRun r = Play(c.name, c.replay);
         ASSERT_EQ(r.status, 0) << c.name;
-        EXPECT_EQ(r.s["CurrentMap"].num(), 0) << c.name;
+        EXPECT_EQ(r.s["CurrentMap"].num(), MapWorld) << c.name;
         EXPECT_EQ(r.s["RoomX"].num(), c.roomX) << c.name;
         EXPECT_EQ(r.s["RoomY"].num(), c.roomY) << c.name;
         EXPECT_EQ(HeroX(r), c.x) << c.name;
@@ -125,9 +109,9 @@ TEST(WorldReplay, StartAndTheFourEdges)
         EXPECT_EQ(r.s["PlayerHp"].num(), 32) << c.name;
     }
     WorldRun start = Play("start_track", "");
-    EXPECT_EQ(start.s["CurrentTrack"].num(), 0);
+    EXPECT_EQ(start.s["CurrentTrack"].num(), TrackWorld);
     EXPECT_EQ(start.s["LevelIndex"].num(), -1);
-    EXPECT_EQ(start.s["RoomCode"].num(), 232);
+    EXPECT_EQ(start.s["RoomCode"].num(), RoomEntrance + 8);
 }
 
 TEST(WorldReplay, NorthRoundTheMapWrapsToTheBottomRow)
@@ -178,60 +162,10 @@ TEST(WorldReplay, ClosedEntranceIsWalkedOver)
     EXPECT_EQ(r.s["CurrentMap"].num(), 0);
     EXPECT_EQ(r.s["RoomX"].num(), 4);
     EXPECT_EQ(r.s["RoomY"].num(), 2);
-    EXPECT_EQ(r.s["RoomCode"].num(), 225);
-    EXPECT_EQ(r.s["ProgressFlags"][2].num() & 16, 0);
+    EXPECT_EQ(r.s["RoomCode"].num(), RoomEntrance + 1);
+    EXPECT_EQ(r.s["ProgressFlags"][FlagWorldRooms + 2].num() & (1 << 4), 0);   // room (4, 2) closed
     EXPECT_EQ(r.s["RoomMap"][7 * 16 + 9].num(), 28);   // the hole is there, closed
     EXPECT_EQ(HeroX(r), 112);
     EXPECT_EQ(HeroY(r), 34);
-    EXPECT_EQ(r.s["CurrentTrack"].num(), 0);
-}
-
-TEST(WorldReplay, OpenEntranceLeadsIntoLevelOneAndBack)
-{
-    const std::string save = SaveWithWorldFlags(2, 1 << 4);   // world room (4, 2)
-    WorldRun before = Play("open_before", ToEntrance + "65 UP\n", save);
-    WorldRun in = Play("open_in", ToEntrance + OntoHole, save);
-    WorldRun out = Play("open_out", ToEntrance + OntoHole +
-                                   "67 UP      # (1, 7): the level's hole lies in rows 5-8 above\n",
-                   save);
-
-    ASSERT_EQ(before.status, 0);
-    EXPECT_EQ(before.s["CurrentMap"].num(), 0);
-    EXPECT_EQ(HeroY(before), 119);
-    EXPECT_EQ(before.s["ProgressFlags"][2].num() & 16, 16);
-
-    ASSERT_EQ(in.status, 0);
-    const JsonValue &s = in.s;
-    EXPECT_EQ(s["CurrentMap"].num(), 1);
-    EXPECT_EQ(s["LevelIndex"].num(), 0);
-    EXPECT_EQ(s["RoomX"].num(), 1);
-    EXPECT_EQ(s["RoomY"].num(), 7);
-    EXPECT_EQ(s["WorldRoomX"].num(), 4);
-    EXPECT_EQ(s["WorldRoomY"].num(), 2);
-    EXPECT_EQ(HeroX(in), 128);
-    EXPECT_EQ(HeroY(in), 200);
-    EXPECT_EQ(s["ActorDir"][0].num(), 0);
-    EXPECT_EQ(s["ScrollX"].num(), 16);
-    EXPECT_EQ(s["ScrollY"].num(), 108);
-    EXPECT_EQ(s["CurrentTrack"].num(), 1);
-    EXPECT_EQ(s["Layers"][2][0][0].num(), 296);   // level 1's floor
-    EXPECT_EQ(s["DisplayFlags"].num(), 775);
-    // One more field frame, and the announcement's 30 frames in it.
-    EXPECT_EQ(s["PresentCounter"].num() - before.s["PresentCounter"].num(), 31);
-
-    ASSERT_EQ(out.status, 0);
-    const JsonValue &t = out.s;
-    EXPECT_EQ(t["CurrentMap"].num(), 0);
-    EXPECT_EQ(t["LevelIndex"].num(), -1);
-    EXPECT_EQ(t["RoomX"].num(), 4);
-    EXPECT_EQ(t["RoomY"].num(), 2);
-    EXPECT_EQ(HeroX(out), 112);
-    EXPECT_EQ(HeroY(out), 180);
-    EXPECT_EQ(t["ActorDir"][0].num(), 2);
-    EXPECT_EQ(t["ScrollX"].num(), 16);
-    EXPECT_EQ(t["ScrollY"].num(), 108);
-    EXPECT_EQ(t["CurrentTrack"].num(), 0);
-    EXPECT_EQ(t["Layers"][2][0][0].num(), 295);   // the world's floor
-    // 66 frames in the level, then the second announcement.
-    EXPECT_EQ(t["PresentCounter"].num() - s["PresentCounter"].num(), 66 + 30);
+    EXPECT_EQ(r.s["CurrentTrack"].num(), TrackWorld);
 }
