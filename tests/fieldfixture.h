@@ -76,7 +76,7 @@ protected:
         RoomBlockSource = FixtureBlocks;
         RoomDescriptorSource = FixtureRooms;
         std::memset(ProgressFlags, 0, sizeof ProgressFlags);
-        ProgressFlags[20] = 255;
+        ProgressFlags[FlagSpells] = 255;
         KeyShot = 16;
         KeyJump = 32;
         KeyMagic = 64;

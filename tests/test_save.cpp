@@ -117,7 +117,7 @@ TEST_F(SaveFile, WriteSaveLaysOutTheRecordLittleEndianAndKeepsTheReservedBytes)
     PlayerMaxHp = -2;
     int maxima[4] = {9, 8, 1, 2};
     std::memcpy(MagicPointsMax, maxima, sizeof maxima);
-    for (int i = 0; i < 25; i++)
+    for (int i = 0; i < FlagBytes; i++)
         ProgressFlags[i] = (unsigned char)(i * 10 + 1);
     ClearedOnce = 1;
     KeyShot = 32768;
@@ -136,7 +136,7 @@ TEST_F(SaveFile, WriteSaveLaysOutTheRecordLittleEndianAndKeepsTheReservedBytes)
     for (int i = 0; i < 4; i++)
         EXPECT_EQ(IntAt(b, 24 + 4 * i), maxima[i]);
     EXPECT_EQ(b[40], 1);
-    for (int i = 0; i < 25; i++)
+    for (int i = 0; i < FlagBytes; i++)
         EXPECT_EQ(b[41 + i], i * 10 + 1);
     EXPECT_EQ(b[66], 0xAB);
     EXPECT_EQ(b[67], 0xCD);
@@ -150,7 +150,7 @@ TEST_F(SaveFile, WriteSaveLaysOutTheRecordLittleEndianAndKeepsTheReservedBytes)
     LoadSave();
     EXPECT_EQ(SavedTotalExp, 0x01020304);
     EXPECT_EQ(SavedMaxHp, -2);
-    EXPECT_EQ(SavedProgressFlags[24], 241);
+    EXPECT_EQ(SavedProgressFlags[FlagBytes - 1], (FlagBytes - 1) * 10 + 1);
     EXPECT_EQ(SavedReserved[1], 0xCD);
     EXPECT_EQ(SavedFormatMark, 101);
     EXPECT_EQ(KeyShot, 32768);
@@ -185,13 +185,13 @@ TEST_F(SaveFile, ShortFileFillsOnlyTheStartAndLeavesWorkingMasks)
     // Cut off inside the format mark: the bytes that are there count.
     std::vector<unsigned char> b = DefaultFile();
     PutIntAt(b, 20, 40);
-    b[41 + 23] = 0x05;
+    b[41 + FlagGates] = 0x05;
     b.resize(70);
     WriteBytes(path, b);
     SavedFormatMark = 0x7F7F7F7F;
     LoadSave();
     EXPECT_EQ(SavedMaxHp, 40);
-    EXPECT_EQ(SavedProgressFlags[23], 0x05);
+    EXPECT_EQ(SavedProgressFlags[FlagGates], 0x05);
     EXPECT_EQ(SavedFormatMark, 0x7F7F0000);
     EXPECT_EQ(KeyShot, 16);
     EXPECT_EQ(KeyJump, 32);

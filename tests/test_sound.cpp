@@ -414,8 +414,8 @@ TEST_F(SoundFiles, MissingFilesLeaveEverySoundSilent)
     }
     for (int n = 0; n < TrackCount; n++)
         EXPECT_EQ(TrackHandles[n], -1);
-    EXPECT_EQ(PlayMusic(0), 0);
-    EXPECT_EQ(PlayMusic(3), 3);
+    EXPECT_EQ(PlayMusic(TrackWorld), TrackWorld);
+    EXPECT_EQ(PlayMusic(TrackGameOver), TrackGameOver);
     std::vector<int16_t> heard;
     RunFrames(20, &heard);
     StopMusicFast();
