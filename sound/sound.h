@@ -27,7 +27,7 @@ const int SoundOrb = 17;         // a boss launches an orb
 // Track numbers.
 const int NoTrack = -1;          // CurrentTrack when nothing plays
 const int TrackWorld = 0;        // the world map
-const int TrackLevel = 1;        // inside a level (the map's number: PlayMusic(CurrentMap))
+const int TrackLevel = 1;        // inside a level
 const int TrackBoss = 2;         // a boss fight
 const int TrackGameOver = 3;     // once
 const int TrackBossBeaten = 4;   // once, then TrackLevel again
