@@ -396,54 +396,57 @@ static void RenderTone(const Instrument &in, const Note &note, double spt, int r
     }
 }
 
-int main(int argc, char **argv)
+// One noise seed per instrument and accent: every hit of a drum is the same
+// sound, as from a drum machine, so two bars that end alike ring alike past
+// their end, and every pass of the loop body is the same.
+static uint32_t NoteSeed(int instrument, double accent)
 {
-    if (argc != 3 && !(argc == 5 && std::string(argv[3]) == "--wav")) {
-        std::fprintf(stderr, "usage: mkmusic SCORE OUT.ogg [--wav MIX.wav]\n");
-        return 2;
-    }
-    Score sc = ParseScore(argv[1]);
-    const int rate = sc.rate;
+    uint32_t h = (uint32_t)(instrument + 1) * 2654435761u ^ (uint32_t)std::lround(accent * 100) * 40503u;
+    h ^= h >> 15;
+    h *= 2246822519u;
+    h ^= h >> 13;
+    return h;
+}
 
+struct Timing {
+    double spt;               // samples per step
     std::vector<double> startStep;
-    double steps = 0, introSteps = 0;
-    for (size_t i = 0; i < sc.order.size(); i++) {
-        if ((int)i == sc.loopIndex)
-            introSteps = steps;
-        startStep.push_back(steps);
-        steps += sc.patterns[sc.order[i]].steps;
-    }
-    // Samples per step: from the tempo, or fitted so the intro ends at the
-    // loop point's sample exactly as the player computes it.
-    int64_t loopSample = (int64_t)sc.loopMs * rate / 1000;
-    double spt = rate * 60.0 / (sc.tempo * sc.stepsPerBeat);
-    if (sc.loopMs > 0)
-        spt = (double)loopSample / introSteps;
-    size_t length = (size_t)std::llround(steps * spt);
-    size_t tail = (size_t)(3.0 * rate);
-    std::vector<float> mix((length + tail) * 2, 0.0f), send(length + tail, 0.0f);
+    double introSteps;        // the whole song when it does not loop
+    int64_t introLen, bodyLen;
+};
 
-    uint32_t seed = 12345;
+// The song as a band would play it: the intro once, then the body `passes`
+// times, each pass exactly bodyLen samples after the one before, then
+// `tail` samples for what still rings. Once the intro has died away, every
+// pass of the body sounds the same as the last.
+static std::vector<float> Perform(const Score &sc, const Timing &tm, int passes, size_t tail)
+{
+    size_t total = (size_t)(tm.introLen + passes * tm.bodyLen) + tail;
+    std::vector<float> mix(total * 2, 0.0f), send(total, 0.0f);
     for (size_t i = 0; i < sc.order.size(); i++) {
         const Pattern &pat = sc.patterns[sc.order[i]];
-        for (const Note &note : pat.notes) {
-            const Instrument &in = sc.instruments[note.instrument];
-            double s0 = startStep[i] + note.step;
-            size_t start = (size_t)std::llround(s0 * spt);
-            size_t end = (size_t)std::llround((s0 + note.steps) * spt);
-            seed = seed * 1664525u + 1013904223u;
-            if (in.drum) {
-                RenderDrum(in.wave, in.p, note.accent, rate, seed, mix, in.p.Num("pan", 0), &send,
-                           in.p.Num("echo", 0), start);
-            } else {
-                double gate = in.p.Num("gate", 0.92);
-                size_t gateLen = (size_t)std::max<double>(1.0, (end - start) * gate);
-                RenderTone(in, note, spt, rate, mix, send, start, gateLen, seed);
+        bool body = sc.loopIndex >= 0 && (int)i >= sc.loopIndex;
+        double s0 = tm.startStep[i] - (body ? tm.introSteps : 0);
+        for (int pass = 0; pass < (body ? passes : 1); pass++) {
+            int64_t origin = body ? tm.introLen + pass * tm.bodyLen : 0;
+            for (const Note &note : pat.notes) {
+                const Instrument &in = sc.instruments[note.instrument];
+                size_t start = (size_t)(origin + std::llround((s0 + note.step) * tm.spt));
+                size_t end = (size_t)(origin + std::llround((s0 + note.step + note.steps) * tm.spt));
+                uint32_t seed = NoteSeed(note.instrument, note.accent);
+                if (in.drum) {
+                    RenderDrum(in.wave, in.p, note.accent, sc.rate, seed, mix, in.p.Num("pan", 0), &send,
+                               in.p.Num("echo", 0), start);
+                } else {
+                    double gate = in.p.Num("gate", 0.92);
+                    size_t gateLen = (size_t)std::max<double>(1.0, (end - start) * gate);
+                    RenderTone(in, note, tm.spt, sc.rate, mix, send, start, gateLen, seed);
+                }
             }
         }
     }
     // Ping-pong echo of what the instruments sent.
-    size_t delay = (size_t)std::llround(sc.echoSteps * spt);
+    size_t delay = (size_t)std::llround(sc.echoSteps * tm.spt);
     if (delay > 0) {
         std::vector<float> el(send.size(), 0.0f), er(send.size(), 0.0f);
         float fb = (float)sc.echoFeedback;
@@ -454,17 +457,87 @@ int main(int argc, char **argv)
             mix[i * 2 + 1] += er[i];
         }
     }
-    if (sc.loopMs > 0) {
-        // Fold what rings past the end back onto the loop body.
-        size_t body = length - (size_t)loopSample;
-        for (size_t i = length; i < length + tail; i++) {
-            size_t to = (size_t)loopSample + (i - length) % body;
-            mix[to * 2] += mix[i * 2];
-            mix[to * 2 + 1] += mix[i * 2 + 1];
+    return mix;
+}
+
+static std::vector<float> Slice(const std::vector<float> &s, int64_t from, int64_t frames)
+{
+    return std::vector<float>(s.begin() + from * 2, s.begin() + (from + frames) * 2);
+}
+
+int main(int argc, char **argv)
+{
+    std::string wavOut, pastOut;
+    for (int i = 3; i + 1 < argc; i += 2) {
+        if (std::string(argv[i]) == "--wav")
+            wavOut = argv[i + 1];
+        else if (std::string(argv[i]) == "--past-end")
+            pastOut = argv[i + 1];
+        else
+            argc = 0;
+    }
+    if (argc < 3 || argc % 2 == 0) {
+        std::fprintf(stderr, "usage: mkmusic SCORE OUT.ogg [--wav MIX.wav] [--past-end AFTER.wav]\n");
+        return 2;
+    }
+    Score sc = ParseScore(argv[1]);
+    const int rate = sc.rate;
+
+    Timing tm;
+    double steps = 0;
+    tm.introSteps = -1;
+    for (size_t i = 0; i < sc.order.size(); i++) {
+        if ((int)i == sc.loopIndex)
+            tm.introSteps = steps;
+        tm.startStep.push_back(steps);
+        steps += sc.patterns[sc.order[i]].steps;
+    }
+    bool loops = sc.loopMs > 0;
+    if (!loops)
+        tm.introSteps = steps;
+    if (loops && steps <= tm.introSteps)
+        Fail(argv[1], "the loop body is empty");
+    // Samples per step: from the tempo, or fitted so the intro ends at the
+    // loop point's sample exactly as the player computes it.
+    int64_t loopSample = (int64_t)sc.loopMs * rate / 1000;
+    tm.spt = rate * 60.0 / (sc.tempo * sc.stepsPerBeat);
+    if (loops)
+        tm.spt = (double)loopSample / tm.introSteps;
+    tm.introLen = std::llround(tm.introSteps * tm.spt);
+    tm.bodyLen = loops ? std::llround((steps - tm.introSteps) * tm.spt) : 0;
+    size_t tail = (size_t)(3.0 * rate);
+
+    std::vector<float> mix, after;
+    if (loops) {
+        // Play the body three times. The file is the intro and the second
+        // pass: what every pass sounds like once the intro's own tails are
+        // gone, so the file's end runs into its loop point as pass two runs
+        // into pass three. The intro's last moments cross over into the
+        // end of that pass, so the first way into the body is the same join.
+        if (tm.introLen != loopSample)
+            Fail(argv[1], "the intro does not end on the loop point");
+        const int64_t L = tm.introLen, B = tm.bodyLen;
+        std::vector<float> play = Perform(sc, tm, 3, tail);
+        double worst = 0;
+        for (int64_t i = 0; i < B * 2; i++)
+            worst = std::fmax(worst, std::fabs(play[(L + 2 * B) * 2 + i] - play[(L + B) * 2 + i]));
+        if (worst > 1e-4 * Peak(play))
+            Fail(argv[1], "the body's passes differ: something rings for longer than the whole body");
+        mix = Slice(play, 0, L);
+        std::vector<float> second = Slice(play, L + B, B);
+        mix.insert(mix.end(), second.begin(), second.end());
+        const int64_t cross = std::min<int64_t>(L, (int64_t)(0.05 * rate));
+        for (int64_t k = 0; k < cross; k++) {
+            float w = (float)(0.5 - 0.5 * std::cos(Pi * (double)(k + 1) / (double)cross));
+            for (int c = 0; c < 2; c++) {
+                float &v = mix[(L - cross + k) * 2 + c];
+                v += w * (play[(L + 2 * B - cross + k) * 2 + c] - v);
+            }
         }
-        mix.resize(length * 2);
+        after = Slice(play, L + 2 * B, std::min<int64_t>(B, rate / 4));
     } else {
-        size_t last = length;
+        mix = Perform(sc, tm, 0, tail);
+        size_t length = (size_t)tm.introLen, last = length;
         for (size_t i = length; i < length + tail; i++)
             if (std::fabs(mix[i * 2]) > 1e-4f || std::fabs(mix[i * 2 + 1]) > 1e-4f)
                 last = i + 1;
@@ -476,12 +549,21 @@ int main(int argc, char **argv)
             mix[(last - 1 - i) * 2 + 1] *= g;
         }
     }
-    Normalise(mix, sc.peakDb);
-    if (argc == 5)
-        WriteWav(argv[4], mix, 2, rate);
-    WriteOgg(argv[2], mix, rate, (float)sc.quality, sc.title);
+    double gain = Peak(mix) > 0 ? std::pow(10.0, sc.peakDb / 20.0) / Peak(mix) : 1.0;
+    for (float &v : mix)
+        v = (float)(v * gain);
+    for (float &v : after)
+        v = (float)(v * gain);
+    if (!wavOut.empty())
+        WriteWav(wavOut, mix, 2, rate);
+    if (!pastOut.empty()) {
+        if (!loops)
+            Fail(argv[1], "--past-end needs a looping track");
+        WriteWav(pastOut, after, 2, rate);
+    }
+    WriteOgg(argv[2], mix, rate, (float)sc.quality, sc.title, after);
     std::printf("%s: %.2f s, %.1f bpm%s\n", argv[2], (double)(mix.size() / 2) / rate,
-                rate * 60.0 / (spt * sc.stepsPerBeat),
-                sc.loopMs > 0 ? (", loop at sample " + std::to_string(loopSample)).c_str() : "");
+                rate * 60.0 / (tm.spt * sc.stepsPerBeat),
+                loops ? (", loop at sample " + std::to_string(loopSample)).c_str() : "");
     return 0;
 }

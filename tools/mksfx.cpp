@@ -3,8 +3,8 @@
 //   mksfx SOURCE OUTDIR     writes OUTDIR/seNN.wav for every effect
 //
 // The source lists effects; each is a sum of layers (see assets/sfx/effects.sfx
-// for the words). Every effect is normalised to its peak and written as
-// 16-bit mono WAV at 48 kHz.
+// for the words). Every effect is scaled to its loudness, the RMS of its
+// active part, and written as 16-bit mono WAV at 48 kHz.
 #include "tools/synth.h"
 
 #include <algorithm>
@@ -13,12 +13,38 @@ using namespace synth;
 
 const int Rate = 48000;
 
+const double PeakCeilingDb = -1.0;
+
 struct Effect {
     int number = -1;
     std::string name;
-    double peakDb = -3.0;
+    double loudDb = -16.0;
     std::vector<float> samples;
 };
+
+// RMS of the active part: the 10 ms windows (counted from the start) whose
+// own RMS is within 20 dB of the loudest window's. The tests measure the
+// files the same way.
+static double ActiveRms(const std::vector<float> &s)
+{
+    const size_t win = Rate / 100;
+    std::vector<double> power;
+    for (size_t at = 0; at < s.size(); at += win) {
+        double sum = 0;
+        size_t end = std::min(s.size(), at + win);
+        for (size_t i = at; i < end; i++)
+            sum += (double)s[i] * s[i];
+        power.push_back(sum / win);
+    }
+    double loudest = *std::max_element(power.begin(), power.end()), sum = 0;
+    int n = 0;
+    for (double p : power)
+        if (p >= loudest * 0.01) {
+            sum += p;
+            n++;
+        }
+    return std::sqrt(sum / n);
+}
 
 static void AddLayer(Effect &e, const std::string &wave, const Params &p)
 {
@@ -33,6 +59,7 @@ static void AddLayer(Effect &e, const std::string &wave, const Params &p)
     double vol = p.Num("vol", 1.0), step = p.Num("step", 0.05);
     std::vector<double> arp = p.List("arp");
     std::vector<double> vib = p.List("vib");   // rate Hz, depth semitones
+    std::vector<double> trem = p.List("trem"); // rate Hz, depth 0-1
     double lpHz = p.Num("lp", 0), hpHz = p.Num("hp", 0);
     double crush = p.Num("crush", 0);            // hold each value this many samples
     Noise noise((uint32_t)(e.number * 7919 + (int)(at * 1000) + (int)f0 * 31 + 17));
@@ -88,10 +115,12 @@ static void AddLayer(Effect &e, const std::string &wave, const Params &p)
             v = hp.High(v);
 
         double env = 1.0;
+        if (trem.size() >= 2)
+            env = 1.0 - trem[1] * (0.5 - 0.5 * std::cos(2 * Pi * trem[0] * t));
         if (t < attack)
-            env = t / attack;
+            env *= t / attack;
         else if (decay > 0)
-            env = std::exp(-decay * (t - attack));
+            env *= std::exp(-decay * (t - attack));
         double tail = len - t;
         if (tail < release)
             env *= tail / release;
@@ -124,10 +153,10 @@ int main(int argc, char **argv)
         }
         if (effects.empty())
             Fail(where, "a layer before the first effect");
-        if (w[0] == "peak") {
+        if (w[0] == "loud") {
             if (w.size() != 2)
-                Fail(where, "peak needs one value in dBFS");
-            effects.back().peakDb = std::strtod(w[1].c_str(), nullptr);
+                Fail(where, "loud needs one value in dBFS");
+            effects.back().loudDb = std::strtod(w[1].c_str(), nullptr);
             continue;
         }
         AddLayer(effects.back(), w[0], ParseParams(w, 1, where));
@@ -135,7 +164,19 @@ int main(int argc, char **argv)
     for (Effect &e : effects) {
         if (e.number < 0 || e.number > 99 || e.samples.empty())
             Fail(argv[1], "effect " + std::to_string(e.number) + " is empty or misnumbered");
-        Normalise(e.samples, e.peakDb);
+        double rms = ActiveRms(e.samples);
+        if (rms <= 0)
+            Fail(argv[1], "effect " + std::to_string(e.number) + " is silent");
+        double gain = std::pow(10.0, e.loudDb / 20.0) / rms;
+        for (float &v : e.samples)
+            v = (float)(v * gain);
+        double peakDb = 20 * std::log10(Peak(e.samples));
+        if (peakDb > PeakCeilingDb) {
+            char why[160];
+            std::snprintf(why, sizeof why, "effect %d would peak at %+.1f dBFS, above %.0f: make it softer or less spiky",
+                          e.number, peakDb, PeakCeilingDb);
+            Fail(argv[1], why);
+        }
         char name[32];
         std::snprintf(name, sizeof name, "/se%02d.wav", e.number);
         WriteWav(std::string(argv[2]) + name, e.samples, 1, Rate);

@@ -23,11 +23,26 @@ add_custom_command(OUTPUT ${QW_SFX_FILES}
   VERBATIM)
 set_property(GLOBAL APPEND PROPERTY QW_DATA_FILES ${QW_SFX_FILES})
 
+# Beside each looping track, a check file for the tests: what the music
+# would play after the body's last sample if it went on. It is made by the
+# same command as the track, so it is never older.
+set(QW_MUSIC_CHECK_DIR ${CMAKE_BINARY_DIR}/music-check)
+file(MAKE_DIRECTORY ${QW_MUSIC_CHECK_DIR})
 foreach(n RANGE 0 4)
   set(score ${CMAKE_SOURCE_DIR}/assets/music/qdbgm0${n}.score)
   set(track ${QD_DATA_DIR}/qdbgm0${n}.ogg)
-  add_custom_command(OUTPUT ${track}
-    COMMAND mkmusic ${score} ${track}
+  set(check "")
+  set(outputs ${track})
+  # Whether it loops is the score's to say; read again when it changes.
+  file(STRINGS ${score} loops REGEX "^loop ")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${score})
+  if(loops)
+    set(check ${QW_MUSIC_CHECK_DIR}/qdbgm0${n}-past-end.wav)
+    list(APPEND outputs ${check})
+    set(check --past-end ${check})
+  endif()
+  add_custom_command(OUTPUT ${outputs}
+    COMMAND mkmusic ${score} ${track} ${check}
     DEPENDS mkmusic ${score}
     COMMENT "Rendering music track ${n}"
     VERBATIM)

@@ -5,6 +5,7 @@
 
 #include <vorbis/vorbisenc.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -182,16 +183,6 @@ inline double Peak(const std::vector<float> &s)
     return p;
 }
 
-inline void Normalise(std::vector<float> &s, double peakDb)
-{
-    double p = Peak(s);
-    if (p <= 0)
-        return;
-    double g = std::pow(10.0, peakDb / 20.0) / p;
-    for (float &v : s)
-        v = (float)(v * g);
-}
-
 static inline void Put16(FILE *f, unsigned v) { std::fputc(v & 255, f); std::fputc(v >> 8 & 255, f); }
 static inline void Put32(FILE *f, unsigned v) { Put16(f, v & 0xFFFF); Put16(f, v >> 16); }
 
@@ -220,10 +211,13 @@ inline void WriteWav(const std::string &path, const std::vector<float> &samples,
     std::fclose(f);
 }
 
-// Interleaved stereo to Ogg Vorbis. A fixed serial number keeps the output
-// the same from build to build.
+// Interleaved stereo to Ogg Vorbis. `after`, when given, is what plays
+// after the last sample (a loop's start): the encoder hears it, so the end
+// is coded as a join and not as a cliff, and the last packet's granule
+// position cuts it off again. A fixed serial number keeps the output the
+// same from build to build.
 inline void WriteOgg(const std::string &path, const std::vector<float> &stereo, int rate, float quality,
-                     const std::string &title)
+                     const std::string &title, const std::vector<float> &after = {})
 {
     FILE *f = std::fopen(path.c_str(), "wb");
     if (!f)
@@ -247,48 +241,45 @@ inline void WriteOgg(const std::string &path, const std::vector<float> &stereo, 
     ogg_stream_packetin(&os, &comment);
     ogg_stream_packetin(&os, &code);
     ogg_page og;
-    while (ogg_stream_flush(&os, &og)) {
-        std::fwrite(og.header, 1, og.header_len, f);
-        std::fwrite(og.body, 1, og.body_len, f);
-    }
-    size_t frames = stereo.size() / 2, at = 0;
-    bool eos = false;
-    while (!eos) {
-        size_t n = std::min<size_t>(4096, frames - at);
-        if (n > 0) {
-            float **buf = vorbis_analysis_buffer(&vd, (int)n);
-            for (size_t i = 0; i < n; i++) {
-                buf[0][i] = stereo[(at + i) * 2];
-                buf[1][i] = stereo[(at + i) * 2 + 1];
-            }
-            at += n;
+    auto pages = [&](bool flush) {
+        while (flush ? ogg_stream_flush(&os, &og) : ogg_stream_pageout(&os, &og)) {
+            std::fwrite(og.header, 1, og.header_len, f);
+            std::fwrite(og.body, 1, og.body_len, f);
         }
-        vorbis_analysis_wrote(&vd, (int)n);
-        while (vorbis_analysis_blockout(&vd, &vb) == 1) {
+    };
+    pages(true);   // the headers stand on pages of their own
+    const int64_t frames = (int64_t)stereo.size() / 2, total = frames + (int64_t)after.size() / 2;
+    int64_t at = 0;
+    bool done = false;
+    while (!done) {
+        int n = (int)std::min<int64_t>(4096, total - at);
+        if (n > 0) {
+            float **buf = vorbis_analysis_buffer(&vd, n);
+            for (int i = 0; i < n; i++, at++) {
+                const float *src = at < frames ? &stereo[at * 2] : &after[(at - frames) * 2];
+                buf[0][i] = src[0];
+                buf[1][i] = src[1];
+            }
+        }
+        vorbis_analysis_wrote(&vd, n);   // 0 marks the end
+        while (!done && vorbis_analysis_blockout(&vd, &vb) == 1) {
             vorbis_analysis(&vb, nullptr);
             vorbis_bitrate_addblock(&vb);
             ogg_packet op;
-            while (vorbis_bitrate_flushpacket(&vd, &op)) {
-                ogg_stream_packetin(&os, &op);
-                while (ogg_stream_pageout(&os, &og)) {
-                    std::fwrite(og.header, 1, og.header_len, f);
-                    std::fwrite(og.body, 1, og.body_len, f);
-                    if (ogg_page_eos(&og))
-                        eos = true;
+            while (!done && vorbis_bitrate_flushpacket(&vd, &op)) {
+                if (op.granulepos >= frames || op.e_o_s) {
+                    op.granulepos = frames;
+                    op.e_o_s = 1;
+                    done = true;
                 }
+                ogg_stream_packetin(&os, &op);
+                pages(false);
             }
         }
-        if (n == 0 && !eos) {
-            // Everything is in; drain what the stream still holds.
-            while (ogg_stream_flush(&os, &og)) {
-                std::fwrite(og.header, 1, og.header_len, f);
-                std::fwrite(og.body, 1, og.body_len, f);
-                if (ogg_page_eos(&og))
-                    eos = true;
-            }
-            eos = true;
-        }
+        if (n == 0 && !done)
+            Fail(path, "the encoder ended without a last packet");
     }
+    pages(true);
     ogg_stream_clear(&os);
     vorbis_block_clear(&vb);
     vorbis_dsp_clear(&vd);
