@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -296,6 +297,34 @@ TEST(EffectFiles, NoTwoPlayedEffectsSoundAlike)
             if (!IsSpare(a) && !IsSpare(b)) {
                 EXPECT_LT(Alike(pictures[a], pictures[b]), 0.85) << "effects " << a << " and " << b;
             }
+}
+
+// The tools stop the build rather than make a loop that cannot join or an
+// effect that clips.
+TEST(SoundTools, RefuseALoopThatDoesNotSettleAndAnEffectThatWouldClip)
+{
+    struct Case { const char *what, *tool, *source, *out, *message; };
+    const Case cases[] = {
+        {"an echo that outlasts the body", "mkmusic",
+         "loop 500\necho 2 0.95\ninstrument lead pulse echo=1\n"
+         "pattern a 8\n  lead c5:8\nend\npattern b 8\n  lead e5:8\nend\nsong a | b\n",
+         "out.ogg", "passes differ"},
+        {"a sine pushed to -2 dBFS RMS", "mksfx", "effect 0 too loud\nloud -2\nsine len=0.1 freq=440\n",
+         ".", "would peak"},
+    };
+    std::string dir = std::string(QW_BUILD_DIR) + "/soundtools-test";
+    std::system(("rm -rf " + dir + " && mkdir -p " + dir).c_str());
+    for (const Case &c : cases) {
+        std::string src = dir + "/bad.txt", err = dir + "/err.txt";
+        std::ofstream(src) << c.source;
+        std::string cmd = std::string(QW_BUILD_DIR) + "/" + c.tool + " " + src + " " + dir + "/" + c.out + " 2>" + err;
+        EXPECT_NE(std::system(cmd.c_str()), 0) << c.what;
+        std::ifstream in(err);
+        std::string message((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(message.find(c.message), std::string::npos) << c.what << ": " << message;
+    }
+    EXPECT_FALSE(std::ifstream(dir + "/out.ogg").good());
+    EXPECT_FALSE(std::ifstream(dir + "/se00.wav").good());
 }
 
 }  // namespace

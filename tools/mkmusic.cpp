@@ -1,14 +1,15 @@
 // mkmusic -- renders a music score to Ogg Vorbis.
 //
-//   mkmusic SCORE OUT.ogg [--wav MIX.wav]
+//   mkmusic SCORE OUT.ogg [--wav MIX.wav] [--past-end AFTER.wav]
 //
 // A score (assets/music/*.score, whose header explains the words) names
 // instruments, patterns of steps, and the song order. A looping score marks
 // where its loop body starts with "|" in the song line; the step length is
 // then fitted so the intro ends exactly at the loop point's sample, and the
-// sound that rings past the end of the body (note tails, echo) is folded
-// back onto the start of the body, so the end of the file runs on into the
-// loop point without a seam.
+// body in the file is the body as it sounds on its second and every later
+// pass, so the end of the file runs on into the loop point without a seam.
+// --wav writes the mix before encoding; --past-end writes a quarter second
+// of what the music plays after the body's last sample, for the tests.
 #include "tools/synth.h"
 
 #include <algorithm>

@@ -177,6 +177,8 @@ int main(int argc, char **argv)
                           e.number, peakDb, PeakCeilingDb);
             Fail(argv[1], why);
         }
+    }
+    for (const Effect &e : effects) {   // nothing is written unless all are sound
         char name[32];
         std::snprintf(name, sizeof name, "/se%02d.wav", e.number);
         WriteWav(std::string(argv[2]) + name, e.samples, 1, Rate);
