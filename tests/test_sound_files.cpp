@@ -157,7 +157,7 @@ TEST(MusicFiles, EveryLoopJoinsAsSmoothlyAsTheMusicGoesOn)
                 sig += meant[i] * meant[i];
             }
             EXPECT_LT(Db(std::sqrt(err / sig)), -24.0)
-                << "track " << t << " channel " << ch << ": after the end comes something else than the music's next bar";
+                << "track " << t << " channel " << ch << ": what follows the end is not what the music plays next";
         }
     }
 }
