@@ -109,7 +109,7 @@ std::vector<double> LowPass(const std::vector<double> &x, long rate)
 
 TEST(MusicFiles, EveryLoopJoinsAsSmoothlyAsTheMusicGoesOn)
 {
-    for (int t : {0, 1, 2}) {
+    for (int t : {TrackWorld, TrackLevel, TrackBoss}) {
         ASSERT_GT(TrackLoopPoint[t], 0) << "track " << t;
         Pcm file = DecodeOgg(DataFile("qdbgm%02d.ogg", t));
         char name[64];
@@ -184,7 +184,7 @@ double ActiveLoudness(const Pcm &e)
     return 10 * std::log10(std::max(sum / used, 1e-20));
 }
 
-const int SpareEffects[] = {10, 11};   // loaded, never played
+const int SpareEffects[] = {10, 11};   // loaded, never played, so without names
 
 bool IsSpare(int n) { return std::find(std::begin(SpareEffects), std::end(SpareEffects), n) != std::end(SpareEffects); }
 
