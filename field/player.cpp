@@ -166,6 +166,9 @@ static void MarkPaint()
     PlaySe(SoundHit);
     PaintMap[i]++;
     PaintLeft--;
+    // A stepped-on stone shows it, so the player sees which are left.
+    if (RoomMap[i] == 0)
+        ClearBlock(c, r);
     if (PaintLeft < 1 && !TestWorldRoomFlag(RoomX, RoomY)) {
         SetWorldRoomFlag(RoomX, RoomY);
         RunBlockEvents();

@@ -23,6 +23,7 @@ extern int ShownExp;
 void DrawStatusBar();
 void UpdateStatusBar();
 void DrawSpellEntry();
+void PutNameInBox(const char *name);   // the weapon-name box, (18..26, 16)
 
 // Title and key configuration.
 int TitleMenu();

@@ -34,12 +34,23 @@ void DrawStatusBar()
 
     DrawFrame(1, 16, 8, 1);
     DrawFrame(18, 16, 9, 1);
-    FillCells(1, 18, 16, 9, 1, CellBlank);
     int weapon = ((WeaponLevel - 1) & 3) * 4 + ((WeaponElement - 1) & 3);
-    PutText(18, 16, SpellNames[weapon]);
+    PutNameInBox(SpellNames[weapon]);
 
     for (int x = 1; x <= 8; x++)
         PutCell(1, x, 16, CellGaugeGround + x);
+}
+
+// The weapon-name box is solid: its blank places get the window ground,
+// drawn on layer 1 where it is not see-through and matches the font's own
+// ground, so the room never shows between the words.
+void PutNameInBox(const char *name)
+{
+    FillCells(1, 18, 16, 9, 1, CellWindow);
+    PutText(18, 16, name);
+    for (int x = 18; x < 27; x++)
+        if (ReadCell(1, x, 16) == CellBlank)
+            PutCell(1, x, 16, CellWindow);
 }
 
 void UpdateStatusBar()

@@ -343,10 +343,13 @@ TEST_F(FieldTest, PaintRoomCompletes)
     Enter(0, 5, 4);
     EXPECT_EQ(PaintLeft, 3);
     for (int c : { 5, 6, 6, 7 }) {
+        EXPECT_EQ(Cell(7, 5, 1, 1), 295) << "a stone not yet walked over looks like floor";
         ActorX[0] = c * 16 + 3;
         ActorY[0] = 5 * 16 + 2;
         ActorZ[0] = 0;
         UpdatePlayer(0);
+        for (int k = 0; k < 4; k++)
+            EXPECT_EQ(Cell(c, 5, k % 2, k / 2), 158) << "a marked stone shows it";
     }
     EXPECT_EQ(PaintLeft, 0);
     EXPECT_TRUE(TestWorldRoomFlag(5, 4));
@@ -356,6 +359,7 @@ TEST_F(FieldTest, PaintRoomCompletes)
     Enter(0, 5, 4);
     EXPECT_EQ(PaintLeft, 3);
     EXPECT_EQ(PaintMap[5 * 16 + 5], 0);
+    EXPECT_EQ(Cell(5, 5), 295);
 }
 
 TEST_F(FieldTest, RoomSlashWallsOffItsBlockAtEveryJump)

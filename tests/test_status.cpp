@@ -27,7 +27,7 @@ std::string RowText(int x, int y, int n)
         else if (w >= 424 && w < 434)
             s += (char)('0' + w - 424);
         else
-            s += w == CellBlank ? ' ' : '?';
+            s += w == CellWindow ? ' ' : '?';   // the box's solid ground
     }
     return s;
 }
@@ -97,12 +97,15 @@ TEST_F(StatusBar, WeaponNameFollowsElementAndLevel)
         DrawStatusBar();
         EXPECT_EQ(RowText(18, 16, 9), c.name);
     }
-    // A short name leaves the rest of the box blank.
+    // A short name leaves the rest of the box solid ground, never a blank
+    // cell that would let the room show through.
     PutText(18, 16, "XXXXXXXXX");
     WeaponElement = 2;
     WeaponLevel = 2;
     DrawStatusBar();
     EXPECT_EQ(RowText(18, 16, 9), "ICE   LV2");
+    for (int x = 18; x < 27; x++)
+        EXPECT_NE(Cell(x, 16), CellBlank) << x;
 }
 
 TEST_F(StatusBar, HealthGaugeEasesOnePointPerFrame)
