@@ -175,6 +175,7 @@ struct Surface {
     Picture pic;            // 16 x 16, opaque
     bool air = false;       // only flying figures are over it
     double mean = 0;
+    int floor = 0;          // the room's floor cell beneath it
 };
 
 // A level's meetings: world = index 0, levels 1-8 = 1-8.
@@ -282,15 +283,16 @@ inline int ItemFigure(Catalogue &cat, int kind)
     return AddFigure(cat, "ITEM " + std::to_string(kind), DrawnBody(cat.sheet, kind, 0, 0, 240), false);
 }
 
-inline int AddSurface(Catalogue &cat, const std::string &name, const Picture &pic, bool air)
+inline int AddSurface(Catalogue &cat, const std::string &name, const Picture &pic, bool air, int floor)
 {
-    // The measure reads only the mean, so blocks of one sort whose means
-    // differ by less than 0.01 count as one floor.
+    // The measure reads only the mean, so blocks of one sort over one floor
+    // whose means differ by less than 0.01 count as one.
     double mean = MeanLuminance(pic);
     for (size_t i = 0; i < cat.surfaces.size(); i++)
-        if (cat.surfaces[i].name == name && std::fabs(cat.surfaces[i].mean - mean) < 0.01)
+        if (cat.surfaces[i].name == name && cat.surfaces[i].floor == floor &&
+            std::fabs(cat.surfaces[i].mean - mean) < 0.01)
             return (int)i;
-    cat.surfaces.push_back({ name, pic, air, mean });
+    cat.surfaces.push_back({ name, pic, air, mean, floor });
     return (int)cat.surfaces.size() - 1;
 }
 
@@ -320,7 +322,8 @@ inline void RoomSurfaces(Catalogue &cat, std::set<int> &out)
         else if (code == 15 || (code >= 16 && code <= 31))
             name = code == 15 ? "CHASM" : "HOLE", air = true;
         if (name)
-            out.insert(AddSurface(cat, name, BlockPicture(cat.sheet, i % 16, i / 16), air));
+            out.insert(AddSurface(cat, name, BlockPicture(cat.sheet, i % 16, i / 16), air,
+                                  Layers[2][2 * (i / 16)][2 * (i % 16)]));
     }
 }
 

@@ -196,9 +196,11 @@ int main(int argc, char **argv)
     }
     Picture sheet(width, height, Never);
     int y = 0;
-    for (const Picture &b : bands) {
-        Blit(sheet, b, 0, y);
-        y += b.h;
+    for (size_t i = 0; i < bands.size(); i++) {
+        if (Verbose)
+            std::printf("%s: rows %d-%d of the sheet\n", cat.levels[i].name.c_str(), y, y + bands[i].h - 1);
+        Blit(sheet, bands[i], 0, y);
+        y += bands[i].h;
     }
     if (!SavePicture(out, sheet, scale)) {
         std::fprintf(stderr, "contrastsheet: cannot write %s\n", out);
