@@ -208,8 +208,11 @@ int main(int argc, char **argv)
     }
     if (rooms)
         WriteRooms(rooms);
-    std::printf("%s: %zu figures, %zu floors, %d pairings that do not read\n", out,
-                cat.figures.size(), cat.surfaces.size(), failures);
+    size_t pairings = 0;
+    for (const Level &lv : cat.levels)
+        pairings += lv.meets.size();
+    std::printf("%s: %zu figures, %zu floors, %zu pairings, %d of them do not read\n", out,
+                cat.figures.size(), cat.surfaces.size(), pairings, failures);
     EndKit();
     return 0;
 }
