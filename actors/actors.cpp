@@ -45,6 +45,24 @@ static_assert(sizeof EnemyKindTable / sizeof EnemyKindTable[0] == EnemyKinds);
 
 unsigned RandomState = 1;
 
+// The random generator is never reseeded: it runs on through every game.
+constinit const StateVar ActorState[] = {
+    StateRow("ActorKind", ActorKind, StateByteValue),
+    StateRow("ActorX", ActorX, StatePosition),
+    StateRow("ActorY", ActorY, StatePosition),
+    StateRow("ActorZ", ActorZ, StatePosition),
+    StateRow("ActorVx", ActorVx, StatePosition),
+    StateRow("ActorVy", ActorVy, StatePosition),
+    StateRow("ActorVz", ActorVz, StatePosition),
+    StateRow("ActorHp", ActorHp, StatePosition),
+    StateRow("ActorDir", ActorDir, StatePosition),
+    StateRow("ActorAnim", ActorAnim, StatePosition),
+    StateRow("ActorHurt", ActorHurt, StatePosition),
+    StateRow("PlayerHp", PlayerHp, StatePosition, 0, LifeAlias),
+    StateRow("RandomState", RandomState, {0, 4294967295LL}, 1, LifeRun),
+    {},
+};
+
 // Bits 16-30 of a linear congruential step; 0-32767.
 int RandomDraw()
 {
@@ -109,6 +127,7 @@ void FollowCamera()
 
 void ShakeScreen()
 {
+    EnterLoop(LoopShake);
     for (int i = 0; i < 16; i++) {
         int dy = RandomDraw() % 7 - 3;
         int dx = RandomDraw() % 7 - 3;

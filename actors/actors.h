@@ -3,6 +3,8 @@
 // boss fights.
 #pragma once
 
+#include "state/state.h"
+
 const int ActorSlots = 9;
 
 extern int ActorKind[ActorSlots];
@@ -18,6 +20,7 @@ extern int ActorAnim[ActorSlots];
 extern int ActorHurt[ActorSlots];
 
 inline int &PlayerHp = ActorHp[0];
+extern const StateVar ActorState[];
 
 // Kind codes (ActorKind).
 const int KindHero = 0;           // slot 0 only
@@ -113,6 +116,7 @@ extern int ShotKind[ShotSlots];
 extern int ShotX[ShotSlots], ShotY[ShotSlots], ShotZ[ShotSlots];
 extern int ShotDx[ShotSlots], ShotDy[ShotSlots];
 extern int ShotFall[ShotSlots], ShotBounces[ShotSlots], ShotTarget[ShotSlots];
+extern const StateVar ShotState[];
 void FireShot(int s);
 void UpdateShot(int s);
 void ClearShot(int s);
@@ -127,6 +131,7 @@ extern int BulletKind[BulletSlots];
 extern int BulletX[BulletSlots], BulletY[BulletSlots];
 extern int BulletDx[BulletSlots], BulletDy[BulletSlots];
 extern int BurstStep, BurstX, BurstY;
+extern const StateVar BulletState[];
 void SpawnBullet(int slot);
 void UpdateBullet(int b);
 void ClearBullet(int b);
@@ -138,6 +143,7 @@ extern int PlayerExp;
 extern int TotalExp;
 extern int EnemiesLeft;
 extern int DropCycle;
+extern const StateVar HitState[];
 void HitEnemyWithShots(int slot);
 void TouchPlayer(int slot);
 void HitPlayerWithBullet(int b);

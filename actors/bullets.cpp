@@ -14,6 +14,18 @@ int BulletDx[BulletSlots], BulletDy[BulletSlots];
 int BurstStep = 8;   // 1-7 while it runs, 8 idle
 int BurstX, BurstY;
 
+constinit const StateVar BulletState[] = {
+    StateRow("BulletKind", BulletKind, {0, 3}),
+    StateRow("BulletX", BulletX, StatePosition, -8),
+    StateRow("BulletY", BulletY, StatePosition, -8),
+    StateRow("BulletDx", BulletDx, StatePosition),
+    StateRow("BulletDy", BulletDy, StatePosition),
+    StateRow("BurstStep", BurstStep, {0, 8}, 8),
+    StateRow("BurstX", BurstX, StatePosition),
+    StateRow("BurstY", BurstY, StatePosition),
+    {},
+};
+
 void SpawnBullet(int) {}
 
 void UpdateBullet(int) {}

@@ -9,6 +9,16 @@ int TotalExp;
 int EnemiesLeft;   // counted enemies of the room still alive
 int DropCycle;
 
+// The drop cycle runs on from one game into the next.
+constinit const StateVar HitState[] = {
+    StateRow("PlayerMaxHp", PlayerMaxHp, StatePosition, 32),
+    StateRow("PlayerExp", PlayerExp, {0, 127}),
+    StateRow("TotalExp", TotalExp, StateAnyInt),
+    StateRow("EnemiesLeft", EnemiesLeft, {-256, 256}),
+    StateRow("DropCycle", DropCycle, {0, 3}, 0, LifeRun),
+    {},
+};
+
 void HitEnemyWithShots(int) {}
 
 void TouchPlayer(int) {}

@@ -11,6 +11,19 @@ int ShotZ[ShotSlots];
 int ShotDx[ShotSlots], ShotDy[ShotSlots];
 int ShotFall[ShotSlots], ShotBounces[ShotSlots], ShotTarget[ShotSlots];
 
+constinit const StateVar ShotState[] = {
+    StateRow("ShotKind", ShotKind, {0, 4}),
+    StateRow("ShotX", ShotX, StatePosition, -8),
+    StateRow("ShotY", ShotY, StatePosition, -8),
+    StateRow("ShotZ", ShotZ, StatePosition),
+    StateRow("ShotDx", ShotDx, StatePosition),
+    StateRow("ShotDy", ShotDy, StatePosition),
+    StateRow("ShotFall", ShotFall, {0, 1}),
+    StateRow("ShotBounces", ShotBounces, StateByteValue),
+    StateRow("ShotTarget", ShotTarget, {0, ActorSlots - 1}),
+    {},
+};
+
 void FireShot(int) {}
 
 void UpdateShot(int) {}

@@ -16,6 +16,21 @@ int HpGaugeLength;
 int ExpGaugeLength;
 int TileSheet[512];
 
+// The display lives for the whole run: a new game resets it through
+// ResetDisplay, not here. TileSheet holds the kit's images, not state.
+static const StateRange CellWords{0, 65535, CheckCellWord};
+static const StateRange SpriteFields[3] = {CellWords, StatePosition, StatePosition};
+
+constinit const StateVar DisplayState[] = {
+    StateRow("DisplayFlags", DisplayFlags, {0, 65535}, 0, LifeRun),
+    StateRow("HpGaugeLength", HpGaugeLength, StatePosition, 0, LifeRun),
+    StateRow("ExpGaugeLength", ExpGaugeLength, StatePosition, 0, LifeRun),
+    StateRow("ScrollPairs", ScrollPairs, StatePosition, 0, LifeRun),
+    StateRow("Sprites", Sprites, SpriteFields, 0, LifeRun),
+    StateRow("Layers", Layers, CellWords, 0, LifeRun),
+    {},
+};
+
 void ZeroDisplayMemory()
 {
     std::memset(TileSheet, 0, sizeof TileSheet);
@@ -103,6 +118,7 @@ void ResetDisplay()
 
 void FlashScreen(int n)
 {
+    EnterLoop(LoopFlash);
     for (int i = 0; i < 2 * n; i++) {
         BlankDisplay(i % 4 < 2);
         WaitFrames(1);

@@ -4,12 +4,16 @@
 // into the back buffer once per frame.
 #pragma once
 
+#include "state/state.h"
+
 // Cell word bits.
 const int CellTileMask = 511;
 const int CellTint = 512;
 const int CellFront = 8192;     // sprites only: drawn above layers 3 and 1
 const int CellMirrorX = 16384;
 const int CellMirrorY = 32768;
+
+const int TileCount = 464;      // tiles of the sheet; a higher tile number draws nothing
 
 // Cell words that several subsystems use.
 const int CellBlank = 144;       // clears cells, hides sprites, every character the font lacks
@@ -52,6 +56,7 @@ extern int DisplayFlags;
 extern int HpGaugeLength;
 extern int ExpGaugeLength;
 extern int TileSheet[512];      // kit image handles; 0 = empty slot
+extern const StateVar DisplayState[];
 
 void FillCells(int layer, int x, int y, int width, int height, int word);
 void PutCell(int layer, int x, int y, int word);

@@ -14,6 +14,20 @@ unsigned char FramePhase4;
 unsigned char FramePhase8;
 unsigned char FramePhase32;
 
+constinit const StateVar FrameState[] = {
+    StateRow("PresentCounter", PresentCounter, {0, 1 << 30}, 0, LifeRun),
+    StateRow("FrameCounter", FrameCounter, StateByteValue),
+    StateRow("FramePhase2", FramePhase2, {0, 1}),
+    StateRow("FramePhase4", FramePhase4, {0, 3}),
+    StateRow("FramePhase8", FramePhase8, {0, 7}),
+    StateRow("FramePhase32", FramePhase32, {0, 31}),
+    {},
+};
+
+static long long FrameSteps;   // not state: a loaded PresentCounter must not end the run
+
+long long FramesRun() { return FrameSteps; }
+
 int WaitFrames(int n)
 {
     for (int i = 0; i < n; i++) {
@@ -22,12 +36,14 @@ int WaitFrames(int n)
         int k = PresentCounter++;
         if (k % 5 != 4)
             PresentFrame();
-        if (Platform.frameLimit > 0 && PresentCounter >= Platform.frameLimit)
+        FrameSteps++;
+        if (Platform.frameLimit > 0 && FrameSteps >= Platform.frameLimit)
             CloseWindowForTest();
         if (ProcessMessage() == -1)
             return -1;
     }
     PollButtons();
+    CheckStatePoint();
     return 0;
 }
 

@@ -17,6 +17,21 @@
 
 int QuitRequest;
 int ExitStatus;
+int CurrentLoop = LoopField;
+
+constinit const StateVar DriverState[] = {
+    StateRow("ExitStatus", ExitStatus, StateAnyInt, 0, LifeReport),
+    StateRow("QuitRequest", QuitRequest, StateByteValue),
+    {},
+};
+
+const char *const LoopNames[LoopPlaces] = {
+    "field", "title", "keyconfig", "pause", "gameover", "prompt",
+    "ending", "levelentry", "flash", "shake", "chasm",
+};
+
+const char *DumpStateFile;
+const char *ScreenshotFile;
 
 static const char *const TileSheetFile = "qddat/qd_col.png";
 
@@ -48,6 +63,27 @@ int StartUp()
     }
     LoadSounds();
     return 0;
+}
+
+// Set as each blocking sequence begins, and by the field loop before the
+// frame wait that ends each of its passes. After the window has closed it
+// keeps the place where that was seen, so that a dump written at exit
+// says whether it can be loaded and played on.
+void EnterLoop(int place)
+{
+    if (!IsWindowClosed() && place >= 0 && place < LoopPlaces)
+        CurrentLoop = place;
+}
+
+int EndRun(int status)
+{
+    ExitStatus = status;
+    if (ScreenshotFile && WriteBackBufferPng(ScreenshotFile) != 0)
+        std::fprintf(stderr, "quarrowind: cannot write %s\n", ScreenshotFile);
+    if (DumpStateFile && DumpState(DumpStateFile) != 0)
+        std::fprintf(stderr, "quarrowind: cannot write %s\n", DumpStateFile);
+    EndKit();
+    return status;
 }
 
 void ResetPlayer()
@@ -117,6 +153,7 @@ static bool FieldFrame()
     UpdateStatusBar();
     if (PlayerHp < 1 && GameOver() == -1)
         return false;
+    EnterLoop(LoopField);
     WaitFrames(1);   // a closed window is seen below
     AdvanceFrameCounter();
     if (SpellEffectTimer > 0 && --SpellEffectTimer < 1)
@@ -130,6 +167,11 @@ int RunGame()
         return -1;
     bool running = true;
     while (running) {
+        // Every game starts as the first one did; what the lifetimes of the
+        // state lists mark as running on (play time, a spell effect, the
+        // drop cycle, the random generator, the save record, the display,
+        // the sound and the buttons) carries over.
+        ResetGameState(ResetForNewGame);
         ResetDisplay();
         SetDisplayFlags(DisplayBlank);
         StopMusicFast();
@@ -141,16 +183,21 @@ int RunGame()
         for (int i = 0; i < 4; i++)
             MagicPointsMax[i] = 1;
 
-        for (;;) {
-            int r = TitleMenu();
-            if (r == -1)
-                return -1;
-            if (QuitRequest > 0) {
-                running = false;
-                break;
+        bool fromFile = StateFileWaiting();
+        if (fromFile) {
+            PlaySe(SoundMenu);   // START, as the title plays it
+        } else {
+            for (;;) {
+                int r = TitleMenu();
+                if (r == -1)
+                    return -1;
+                if (QuitRequest > 0) {
+                    running = false;
+                    break;
+                }
+                if (r <= 0)
+                    break;
             }
-            if (r <= 0)
-                break;
         }
         if (!running)
             break;
@@ -161,6 +208,13 @@ int RunGame()
         ClearSpellEntry();
         DrawStatusBar();
         PlayMusic(TrackWorld);
+        if (fromFile) {
+            // The dump was written after a pass of the field loop whose
+            // closing poll found the window closed: take that poll now.
+            ApplyStateFile();
+            PollButtons();
+            CheckStatePoint();
+        }
         while (QuitRequest <= 0)
             if (!FieldFrame()) {
                 running = false;

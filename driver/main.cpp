@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 static const char *const Usage =
     "usage: quarrowind [options]\n"
@@ -17,6 +16,7 @@ static const char *const Usage =
     "  --play FILE        take the buttons from a replay file\n"
     "  --record FILE      write the buttons of every frame to a replay file\n"
     "  --dump-state FILE  on exit, write the game's state as JSON\n"
+    "  --load-state FILE  start a game from a state dump instead of the title\n"
     "  --screenshot FILE  on exit, write the last picture as PNG\n"
     "  --test-card        show the font, a framed window and every tile instead of the game\n"
     "  --help, --version\n";
@@ -41,7 +41,7 @@ static bool ParseCount(const char *text, long long low, long long high, long lon
 
 int main(int argc, char **argv)
 {
-    std::string dumpFile, screenshotFile;
+    const char *loadFile = nullptr;
     bool testCard = false;
     for (int i = 1; i < argc; i++) {
         const char *a = argv[i];
@@ -83,21 +83,26 @@ int main(int argc, char **argv)
         } else if (!std::strcmp(a, "--dump-state")) {
             if (!NeedValue(argc, argv, i))
                 return 2;
-            dumpFile = argv[++i];
+            DumpStateFile = argv[++i];
+        } else if (!std::strcmp(a, "--load-state")) {
+            if (!NeedValue(argc, argv, i))
+                return 2;
+            loadFile = argv[++i];
         } else if (!std::strcmp(a, "--screenshot")) {
             if (!NeedValue(argc, argv, i))
                 return 2;
-            screenshotFile = argv[++i];
+            ScreenshotFile = argv[++i];
         } else {
             std::fprintf(stderr, "quarrowind: unknown option %s\n%s", a, Usage);
             return 2;
         }
     }
-    ExitStatus = testCard ? RunTestCard() : RunGame();
-    if (!screenshotFile.empty() && WriteBackBufferPng(screenshotFile.c_str()) != 0)
-        std::fprintf(stderr, "quarrowind: cannot write %s\n", screenshotFile.c_str());
-    if (!dumpFile.empty() && DumpState(dumpFile.c_str()) != 0)
-        std::fprintf(stderr, "quarrowind: cannot write %s\n", dumpFile.c_str());
-    EndKit();
-    return ExitStatus;
+    // A bad state file ends the run before anything opens or is written.
+    if (loadFile && testCard) {
+        std::fprintf(stderr, "quarrowind: --load-state starts a game; --test-card shows no game\n");
+        return 2;
+    }
+    if (loadFile && CheckStateFile(loadFile) != 0)
+        return 2;
+    return EndRun(testCard ? RunTestCard() : RunGame());
 }

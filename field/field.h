@@ -2,6 +2,8 @@
 // events and gates, and the hero's movement, jumps and room transitions.
 #pragma once
 
+#include "state/state.h"
+
 #include <cstdint>
 
 // Constant room data (generated from the room sources).
@@ -38,6 +40,7 @@ extern int PaintMap[256];
 extern int PaintLeft;
 extern unsigned char BossFight;
 extern int ScrollX, ScrollY;
+extern const StateVar RoomState[];
 
 int RoomBlockType(int map, int roomX, int roomY, int column, int row);
 bool RoomFlagSet();
@@ -61,6 +64,7 @@ extern unsigned char AirJumpReady;
 extern int ReturnX, ReturnY;
 extern int ReturnRoomX, ReturnRoomY;
 extern int SecretSteps;
+extern const StateVar PlayerState[];
 
 void UpdatePlayer(int buttons);
 void SaveReturnPoint();

@@ -19,6 +19,17 @@ int ReturnX, ReturnY;
 int ReturnRoomX, ReturnRoomY;
 int SecretSteps;
 
+constinit const StateVar PlayerState[] = {
+    StateRow("PrevButtons", PrevButtons, {0, 0x0FFFFFFF}),
+    StateRow("AirJumpReady", AirJumpReady, StateFlag),
+    StateRow("ReturnX", ReturnX, StatePosition),
+    StateRow("ReturnY", ReturnY, StatePosition),
+    StateRow("ReturnRoomX", ReturnRoomX, {0, 7}),
+    StateRow("ReturnRoomY", ReturnRoomY, {0, 7}),
+    StateRow("SecretSteps", SecretSteps, {0, 8}),
+    {},
+};
+
 static int FloorDiv16(int v) { return v >= 0 ? v / 16 : -((15 - v) / 16); }
 
 // The code under a room pixel; outside the room it reads as floor.
@@ -56,6 +67,7 @@ void AdvanceSecretSteps()
 
 void FallIntoChasm()
 {
+    EnterLoop(LoopChasm);
     PlaySe(SoundFall);
     for (int i = 0; i < 20; i++) {
         WaitFrames(1);

@@ -55,6 +55,28 @@ int PaintLeft;
 unsigned char BossFight;
 int ScrollX, ScrollY;
 
+static const StateRange RoomIndex{0, 7};
+
+constinit const StateVar RoomState[] = {
+    StateRow("CurrentMap", CurrentMap, {0, 1}),
+    StateRow("LevelIndex", LevelIndex, {-1, 7}, -1),
+    StateRow("RoomX", RoomX, RoomIndex),
+    StateRow("RoomY", RoomY, RoomIndex),
+    StateRow("WorldRoomX", WorldRoomX, RoomIndex),
+    StateRow("WorldRoomY", WorldRoomY, RoomIndex),
+    StateRow("RoomCode", RoomCode, StateByteValue),
+    StateRow("EventX", EventX, StateByteValue),
+    StateRow("EventY", EventY, StateByteValue),
+    StateRow("RoomMap", RoomMap, StateByteValue),
+    StateRow("BreakableLeft", BreakableLeft, {-256, 256}),
+    StateRow("PaintMap", PaintMap, StateFlag),
+    StateRow("PaintLeft", PaintLeft, {-256, 256}),
+    StateRow("BossFight", BossFight, StateFlag),
+    StateRow("ScrollX", ScrollX, StateByteValue),
+    StateRow("ScrollY", ScrollY, StateByteValue),
+    {},
+};
+
 const int CellChasmLeft = 4250;
 const int CellChasm = 4252;
 const int CellSummoningFloor = 4390;

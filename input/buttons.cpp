@@ -7,6 +7,14 @@
 int HeldWord;
 int PreviousWord;
 
+static const StateRange ButtonWords{0, 0x0FFFFFFF};
+
+constinit const StateVar InputState[] = {
+    StateRow("HeldWord", HeldWord, ButtonWords, 0, LifeRun),
+    StateRow("PreviousWord", PreviousWord, ButtonWords, 0, LifeRun),
+    {},
+};
+
 void PollButtons()
 {
     int word = 0;

@@ -139,6 +139,19 @@ int WeaponLevel = 1;
 int SpellEffect;
 int SpellEffectTimer;
 
+// A SHIELD or TIME STOP still running when a game ends runs on in the next.
+constinit const StateVar MagicState[] = {
+    StateRow("SpellEntry", SpellEntry, {0, 4}),
+    StateRow("SpellEntryCount", SpellEntryCount, {0, 8}),
+    StateRow("MagicPoints", MagicPoints, {0, 9}),
+    StateRow("MagicPointsMax", MagicPointsMax, {0, 9}),
+    StateRow("WeaponElement", WeaponElement, {1, 4}, 1),
+    StateRow("WeaponLevel", WeaponLevel, {1, 4}, 1),
+    StateRow("SpellEffect", SpellEffect, {0, 2}, 0, LifeRun),
+    StateRow("SpellEffectTimer", SpellEffectTimer, {0, 1500}, 0, LifeRun),
+    {},
+};
+
 void AddSpellEntry(int direction)
 {
     PlaySe(SoundJump);

@@ -2,6 +2,8 @@
 // magic points, the weapon's element and level, and the running effect.
 #pragma once
 
+#include "state/state.h"
+
 #include <cstdint>
 
 const int SpellCount = 40;
@@ -16,6 +18,7 @@ extern int WeaponElement;
 extern int WeaponLevel;
 extern int SpellEffect;          // 0 none, 1 SHIELD, 2 TIME STOP
 extern int SpellEffectTimer;
+extern const StateVar MagicState[];
 
 void AddSpellEntry(int direction);
 void ClearSpellEntry();

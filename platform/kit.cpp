@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 PlatformOptions Platform;
@@ -39,6 +40,15 @@ static int ReplayWord = 0;
 static FILE *RecordFile = nullptr;
 static int RecordWord = -1;
 static long long RecordCount = 0;
+static long long PollCount = 0;
+
+// Check points of the replay being played, by poll.
+struct ReplayPoint {
+    bool hashed = false;
+    uint64_t hash = 0;
+    std::string vars;
+};
+static std::map<long long, ReplayPoint> ReplayPoints;
 
 int SetLogFile(int) { return 0; }
 int SetScreenMode(int width, int height, int, int)
@@ -109,6 +119,33 @@ static bool ParseWord(const std::string &text, int *word)
     return true;
 }
 
+// "# hash POLL HEX" or "# vars POLL NAME=HEX ...": 1 when the line is one
+// (and well formed), 0 when it is another line, -1 when it is damaged.
+static int ReadCheckLine(const std::string &line)
+{
+    bool hash = line.rfind("# hash ", 0) == 0, vars = line.rfind("# vars ", 0) == 0;
+    if (!hash && !vars)
+        return 0;
+    const char *p = line.c_str() + 7;
+    char *end = nullptr;
+    long long poll = std::strtoll(p, &end, 10);
+    if (end == p || poll < 1 || *end != ' ')
+        return -1;
+    ReplayPoint &point = ReplayPoints[poll];
+    p = end + 1;
+    if (vars) {
+        point.vars = p;
+        return 1;
+    }
+    if (!std::isxdigit((unsigned char)*p))
+        return -1;
+    point.hash = std::strtoull(p, &end, 16);
+    point.hashed = true;
+    while (*end == ' ')
+        end++;
+    return *end ? -1 : 1;
+}
+
 static bool LoadReplay(const std::string &file)
 {
     std::ifstream in(file);
@@ -118,6 +155,16 @@ static bool LoadReplay(const std::string &file)
     int lineNo = 0;
     while (std::getline(in, line)) {
         lineNo++;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        int check = ReadCheckLine(line);
+        if (check < 0) {
+            std::fprintf(stderr, "quarrowind: %s:%d: expected # hash POLL HEX or # vars POLL NAME=HEX ...\n",
+                         file.c_str(), lineNo);
+            return false;
+        }
+        if (check > 0)
+            continue;
         size_t hash = line.find('#');
         if (hash != std::string::npos)
             line.resize(hash);
@@ -165,12 +212,37 @@ static void FlushRecord()
 
 void RecordButtonWord(int word)
 {
+    PollCount++;
     if (!RecordFile)
         return;
     if (word != RecordWord)
         FlushRecord();
     RecordWord = word;
     RecordCount++;
+}
+
+long long ButtonPolls() { return PollCount; }
+
+bool RecordingReplay() { return RecordFile != nullptr; }
+
+void RecordStatePoint(long long poll, uint64_t hash, const char *vars)
+{
+    if (!RecordFile)
+        return;
+    FlushRecord();
+    std::fprintf(RecordFile, "# hash %lld %016llX\n", poll, (unsigned long long)hash);
+    if (vars && *vars)
+        std::fprintf(RecordFile, "# vars %lld %s\n", poll, vars);
+}
+
+int ReplayStatePoint(long long poll, uint64_t *hash, const char **vars)
+{
+    auto it = ReplayPoints.find(poll);
+    if (Platform.playFile.empty() || it == ReplayPoints.end() || !it->second.hashed)
+        return 0;
+    *hash = it->second.hash;
+    *vars = it->second.vars.c_str();
+    return 1;
 }
 
 // --- keyboard and joypads -----------------------------------------------
@@ -313,6 +385,8 @@ int IsKeyDown(int scanCode)
     return KeyHeld(scanCode) ? 1 : 0;
 }
 
+int IsWindowClosed() { return Closed ? 1 : 0; }
+
 void SetTestPadState(int word) { TestPadWord = word; }
 void CloseWindowForTest() { Closed = true; }
 void ReopenWindowForTest() { Closed = false; }
@@ -334,7 +408,8 @@ int InitKit()
             std::fprintf(stderr, "quarrowind: cannot write the replay %s\n", Platform.recordFile.c_str());
             return -1;
         }
-        std::fprintf(RecordFile, "# quarrowind replay: COUNT WORD per line\n");
+        std::fprintf(RecordFile, "# quarrowind replay: COUNT WORD per line; every 60 polls the\n"
+                                 "# state's hash, and the hashes of the tables that changed\n");
     }
     if (Platform.headless) {
         if (SDL_Init(SDL_INIT_TIMER) != 0)

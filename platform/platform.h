@@ -64,6 +64,9 @@ long long PacingDelay(long long now, long long *start, long long *frames);
 // later call). While the window is minimised or has lost the focus it had,
 // it keeps pumping and does not return until the window is active again.
 int ProcessMessage();
+// 1 once the window has been closed or the replay used up, without
+// handling any message.
+int IsWindowClosed();
 
 // ---------------------------------------------------------------------------
 // Drawing into the 224 x 144 back buffer (32-bit 0xAARRGGBB, opaque).
@@ -101,8 +104,19 @@ int IsKeyDown(int scanCode);
 // the next recorded word in *word; -1 when the replay has ended (the window
 // then counts as closed and the poll must leave its words as they were).
 int ReadReplayWord(int *word);
-// Writes the word of a poll to --record.
+// Writes the word of a poll to --record. Called once for every poll that
+// read a word, recorded or not.
 void RecordButtonWord(int word);
+long long ButtonPolls();                      // polls that read a word so far
+
+// Check points of replays: "# hash POLL HEX", the state's hash right after
+// poll POLL, and "# vars POLL NAME=HEX ...", the hashes of the tables that
+// changed since the check point before.
+bool RecordingReplay();
+void RecordStatePoint(long long poll, uint64_t hash, const char *vars);
+// 1, with the recorded hash and vars text, when the replay being played
+// has a check point at `poll`; 0 otherwise.
+int ReplayStatePoint(long long poll, uint64_t *hash, const char **vars);
 
 // Tests: feed the devices without a window.
 void SetTestPadState(int word);

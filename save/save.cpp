@@ -45,6 +45,35 @@ int PlayHours;
 
 static const int FormatMark = 101;
 
+// The record runs on through every game of a run: LoadSave replaces only
+// what the file holds. So does the play time (START counts on from it).
+static const StateRange AnyMask{0, 32768, CheckOneBit};
+
+constinit const StateVar SaveState[] = {
+    StateRow("ProgressFlags", ProgressFlags, StateByteValue),
+    StateRow("SavedTotalExp", SavedTotalExp, StateAnyInt, 0, LifeRun),
+    StateRow("SavedPlayHours", SavedPlayHours, StateAnyInt, 0, LifeRun),
+    StateRow("SavedPlayMinutes", SavedPlayMinutes, StateAnyInt, 0, LifeRun),
+    StateRow("SavedPlaySeconds", SavedPlaySeconds, StateAnyInt, 0, LifeRun),
+    StateRow("SavedPlayFrames", SavedPlayFrames, StateAnyInt, 0, LifeRun),
+    StateRow("SavedMaxHp", SavedMaxHp, StateAnyInt, 0, LifeRun),
+    StateRow("SavedMagicPointsMax", SavedMagicPointsMax, StateAnyInt, 0, LifeRun),
+    StateRow("SavedClearedOnce", SavedClearedOnce, StateByteValue, 0, LifeRun),
+    StateRow("SavedProgressFlags", SavedProgressFlags, StateByteValue, 0, LifeRun),
+    StateRow("SavedReserved", SavedReserved, StateByteValue, 0, LifeRun),
+    StateRow("SavedFormatMark", SavedFormatMark, StateAnyInt, 0, LifeRun),
+    StateRow("KeyShot", KeyShot, AnyMask, 0, LifeRun),
+    StateRow("KeyJump", KeyJump, AnyMask, 0, LifeRun),
+    StateRow("KeyMagic", KeyMagic, AnyMask, 0, LifeRun),
+    StateRow("KeyMenu", KeyMenu, AnyMask, 0, LifeRun),
+    StateRow("ClearedOnce", ClearedOnce, StateFlag),
+    StateRow("PlayFrames", PlayFrames, {0, 75}, 0, LifeRun),
+    StateRow("PlaySeconds", PlaySeconds, {0, 59}, 0, LifeRun),
+    StateRow("PlayMinutes", PlayMinutes, {0, 59}, 0, LifeRun),
+    StateRow("PlayHours", PlayHours, {0, 254}, 0, LifeRun),
+    {},
+};
+
 bool TestFlag(int b, int n)
 {
     if (b < 0 || b >= 25 || n < 0 || n > 7)

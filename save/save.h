@@ -2,6 +2,8 @@
 // also holds the four action masks) and the play-time count.
 #pragma once
 
+#include "state/state.h"
+
 const int FlagBytes = 25;
 extern unsigned char ProgressFlags[FlagBytes];
 
@@ -67,6 +69,8 @@ extern int PlayFrames;               // 0-75
 extern int PlaySeconds;              // 0-59
 extern int PlayMinutes;              // 0-59
 extern int PlayHours;                // 0-254
+
+extern const StateVar SaveState[];
 
 void LoadSave();
 void WriteSave();

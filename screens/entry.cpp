@@ -57,6 +57,7 @@ void EnterOrLeaveLevel()
         RoomY = WorldRoomY & 7;
     }
 
+    EnterLoop(LoopLevelEntry);
     ClearLayers();
     SetDisplayFlags(DisplayOverlayOnly);
     SetGauges(0, 0);

@@ -17,6 +17,7 @@
 
 int GameOver()
 {
+    EnterLoop(LoopGameOver);
     PlayMusic(TrackGameOver);
     ActorHurt[0] = 0;
     ActorX[0] = 96;
@@ -54,6 +55,7 @@ int GameOver()
 
 int SaveQuitPrompt()
 {
+    EnterLoop(LoopPrompt);
     PrepareMenuScreen();
     DrawFrame(9, 9, 11, 5);
     PutText(11, 10, "SAVEEND");
@@ -87,6 +89,7 @@ static void PutTwoDigits(int x, int y, int v)
 
 int RunEnding()
 {
+    EnterLoop(LoopEnding);
     ClearLayers();
     SetDisplayFlags(DisplayLayersOnly);
     SetGauges(0, 0);

@@ -11,6 +11,7 @@ void DrawPauseMenu() {}
 // The menu's frames count twice on the frame counter.
 int PauseFrame()
 {
+    EnterLoop(LoopPause);
     FrameCounter++;
     if (WaitFrames(1) == -1)
         return -1;

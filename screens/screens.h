@@ -3,6 +3,8 @@
 // the world and level announcements.
 #pragma once
 
+#include "state/state.h"
+
 // Sprites of the status bar and the menus (the field's own stop at 125).
 const int CursorSprite = 126;       // the menus' cursor; in the pause menu the right arrow
 const int CursorLeftSprite = 125;   // the pause menu's left arrow
@@ -20,6 +22,7 @@ const int CellMarkClear = 6435;     // tile 291: not earned
 // Status bar.
 extern int ShownHp;
 extern int ShownExp;
+extern const StateVar StatusState[];
 void DrawStatusBar();
 void UpdateStatusBar();
 void DrawSpellEntry();

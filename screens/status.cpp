@@ -12,6 +12,12 @@
 int ShownHp;
 int ShownExp;
 
+constinit const StateVar StatusState[] = {
+    StateRow("ShownHp", ShownHp, StatePosition),
+    StateRow("ShownExp", ShownExp, {0, 127}),
+    {},
+};
+
 static const int CellIconUp = 56;         // 56/57 blink; 56 + direction code
 static const int CellIconRight = 4154;    // tile 58
 static const int CellIconDown = 59;

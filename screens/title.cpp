@@ -58,6 +58,7 @@ static void ContinueSavedGame()
 
 int TitleMenu()
 {
+    EnterLoop(LoopTitle);
     HideAllSprites();
     PrepareMenuScreen();
     DrawFrame(9, 3, 10, 4);
@@ -139,6 +140,7 @@ static int ChooseAssignment(int *cursor)
 
 int KeyConfigScreen()
 {
+    EnterLoop(LoopKeyConfig);
     HideAllSprites();
     PrepareMenuScreen();
     PutText(10, 4, "SHOT");

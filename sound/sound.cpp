@@ -31,6 +31,17 @@ const int SlowFade = -1;     // 90 frames from full volume to silence
 const int FastFade = -5;     // 18 frames
 const int HoldVolume = 1;
 
+// Music fades on from one game into the title and the next game.
+constinit const StateVar SoundState[] = {
+    StateRow("EffectHandles", EffectHandles, StateAnyInt, 0, LifeReport),
+    StateRow("EffectGuard", EffectGuard, {0, GuardFrames}, 0, LifeRun),
+    StateRow("TrackHandles", TrackHandles, StateAnyInt, 0, LifeReport),
+    StateRow("TrackVolume", TrackVolume, {0, MusicVolume}, 0, LifeRun),
+    StateRow("TrackFadeStep", TrackFadeStep, {FastFade, HoldVolume}, 0, LifeRun),
+    StateRow("CurrentTrack", CurrentTrack, {-1, TrackCount - 1}, -1, LifeRun),
+    {},
+};
+
 void LoadSounds()
 {
     char name[32];
@@ -92,6 +103,19 @@ void StopMusicFast()
     if (CurrentTrack >= 0)
         TrackFadeStep[CurrentTrack] = FastFade;
     CurrentTrack = NoTrack;
+}
+
+void RestoreMusic()
+{
+    for (int t = 0; t < TrackCount; t++) {
+        if (TrackVolume[t] < 1) {
+            HaltSound(TrackHandles[t]);
+            continue;
+        }
+        if (IsSoundPlaying(TrackHandles[t]) <= 0)
+            StartSound(TrackHandles[t], TrackLoopPoint[t] > 0 ? 3 : 1, 1);
+        SetSoundVolume(TrackVolume[t] * 100, TrackHandles[t]);
+    }
 }
 
 void SoundTick()

@@ -2,6 +2,8 @@
 // re-trigger guards, fades and loop points.
 #pragma once
 
+#include "state/state.h"
+
 const int EffectCount = 18;
 const int TrackCount = 5;
 
@@ -41,9 +43,13 @@ extern int TrackVolume[TrackCount];
 extern int TrackFadeStep[TrackCount];
 extern int CurrentTrack;
 extern const int TrackLoopPoint[TrackCount];
+extern const StateVar SoundState[];
 
 void LoadSounds();
 void PlaySe(int n);
 int PlayMusic(int n);
 void StopMusicFast();
 void SoundTick();
+// The kit plays the tracks whose TrackVolume is above 0, at that volume,
+// and no other: after the tables have been loaded from a state file.
+void RestoreMusic();
