@@ -47,6 +47,10 @@ int EndRun(int status);             // screenshot, state dump, kit shut down; re
 
 // --- the state as a whole (state.cpp) ---
 
+// Every listed table, in the order of the dump.
+int StateVarCount();
+const StateVar &StateVarAt(int i);
+
 // Writes every listed table as JSON. 0, or -1 when the file cannot be written.
 int DumpState(const char *file);
 

@@ -39,6 +39,18 @@ static void FindVars()
                 Vars[VarCount++] = v;
 }
 
+int StateVarCount()
+{
+    FindVars();
+    return VarCount;
+}
+
+const StateVar &StateVarAt(int i)
+{
+    FindVars();
+    return *Vars[i < 0 ? 0 : i >= VarCount ? VarCount - 1 : i];
+}
+
 static int FindVar(const char *name, size_t length)
 {
     FindVars();

@@ -10,6 +10,7 @@
 #include "magic/magic.h"
 #include "platform/platform.h"
 #include "save/save.h"
+#include "testutil.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -68,46 +69,26 @@ class FieldTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Platform.headless = true;
-        InitKit();
-        ReopenWindowForTest();
+        HeadlessKit();
         std::memset(FixtureBlocks, 0, sizeof FixtureBlocks);
         std::memset(FixtureRooms, 0, sizeof FixtureRooms);
         RoomBlockSource = FixtureBlocks;
         RoomDescriptorSource = FixtureRooms;
-        std::memset(ProgressFlags, 0, sizeof ProgressFlags);
+        // What the tests here rely on beyond the program's start: a new
+        // game's flags and masks, the hero standing mid-room, full health.
         ProgressFlags[FlagSpells] = 255;
-        KeyShot = 16;
-        KeyJump = 32;
-        KeyMagic = 64;
-        KeyMenu = 128;
-        CurrentMap = 0;
-        LevelIndex = -1;
-        RoomX = RoomY = 0;
+        KeyShot = DefaultActionMasks[0];
+        KeyJump = DefaultActionMasks[1];
+        KeyMagic = DefaultActionMasks[2];
+        KeyMenu = DefaultActionMasks[3];
         WorldRoomX = WorldRoomY = 3;
-        BossFight = 0;
         ScrollX = 16;
         ScrollY = 108;
-        SpellEffect = 0;
-        SpellEntryCount = 0;
-        WeaponElement = 1;
-        SecretSteps = 0;
-        PrevButtons = 0;
-        AirJumpReady = 0;
-        ClearedOnce = 0;
-        BurstStep = 8;
-        FrameCounter = 0;
         AdvanceFrameCounter();   // FrameCounter 1: gravity acts on the next frame
-        ActorKind[0] = KindHero;
         ActorX[0] = 112;
         ActorY[0] = 120;
-        ActorZ[0] = 0;
-        ActorVz[0] = 0;
         ActorDir[0] = 2;
-        ActorAnim[0] = 0;
-        ActorHurt[0] = 0;
-        PlayerMaxHp = 32;
-        PlayerHp = 32;
+        PlayerHp = PlayerMaxHp;
     }
     void TearDown() override
     {

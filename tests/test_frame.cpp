@@ -29,7 +29,7 @@ TEST(Frame, ClosedWindowEndsTheWaitWithoutPolling)
     WaitFrames(1);
     SetTestPadState(32);
     int start = PresentCounter;
-    Platform.frameLimit = start + 10;     // closes during the tenth frame
+    Platform.frameLimit = FramesRun() + 10;   // closes during the tenth frame
     EXPECT_EQ(WaitFrames(60), -1);
     EXPECT_EQ(PresentCounter - start, 10);
     EXPECT_EQ(HeldButtons(), 16);         // not polled

@@ -64,9 +64,8 @@ TEST(Prompt, QuitAndSaveEndBothAddAHundredAndEndTheGame)
 TEST(Prompt, ShotAloneChoosesNothing)
 {
     HeadlessKit();
-    QuitRequest = 0;
     PressFresh(16);
-    Platform.frameLimit = PresentCounter + 30;
+    Platform.frameLimit = FramesRun() + 30;
     EXPECT_EQ(SaveQuitPrompt(), -1);   // still waiting when the window closed
     EXPECT_EQ(QuitRequest, 0);
     EXPECT_EQ(Sprites[CursorSprite][SpriteY], 88);
@@ -77,11 +76,8 @@ TEST(Prompt, ShotAloneChoosesNothing)
 TEST(GameOverScreen, PlaysItsSequenceThenAsks)
 {
     HeadlessKit();
-    TotalExp = 0;
-    QuitRequest = 0;
     PressFresh(32);   // a held button ends the wait after "GAMEOVER"
-    int start = PresentCounter;
-    Platform.frameLimit = start + 200;
+    Platform.frameLimit = FramesRun() + 200;
     EXPECT_EQ(GameOver(), 0);   // the prompt's -1 is not passed on
     EXPECT_EQ(TotalExp, 500);
     EXPECT_EQ(CurrentTrack, TrackGameOver);

@@ -57,13 +57,9 @@ protected:
         ASSERT_FALSE(dir.empty());
         path = dir + "/qdww.sav";
         SaveFileName = path.c_str();
-        KeyShot = KeyJump = KeyMagic = KeyMenu = 0;
+        HeadlessKit();
     }
-    void TearDown() override
-    {
-        SaveFileName = "qdww.sav";
-        KeyShot = 16, KeyJump = 32, KeyMagic = 64, KeyMenu = 128;
-    }
+    void TearDown() override { SaveFileName = "qdww.sav"; }
 };
 
 } // namespace

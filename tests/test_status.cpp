@@ -7,6 +7,7 @@
 #include "driver/driver.h"
 #include "magic/magic.h"
 #include "platform/platform.h"
+#include "testutil.h"
 
 #include <gtest/gtest.h>
 
@@ -36,12 +37,9 @@ class StatusBar : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Platform.headless = true;
-        InitKit();
+        HeadlessKit();
         ClearLayers();
         HideAllSprites();
-        SpellEntryCount = 0;
-        std::memset(SpellEntry, 0, sizeof SpellEntry);
     }
 };
 

@@ -7,6 +7,7 @@
 // the test at that line. A run that wrote no dump fails the same way.
 #pragma once
 
+#include "driver/driver.h"
 #include "platform/platform.h"
 
 #include <nlohmann/json.hpp>
@@ -161,7 +162,8 @@ inline JsonValue RunReplay(const std::string &workdir, const std::string &replay
 }
 
 // In-process tests: the kit without a window, open again after a test
-// closed it, no frame limit and no buttons held.
+// closed it, no frame limit and no buttons held, and every table of the
+// game as when the program starts, so that no test sees what another left.
 inline void HeadlessKit()
 {
     Platform.headless = true;
@@ -169,4 +171,5 @@ inline void HeadlessKit()
     InitKit();
     ReopenWindowForTest();
     SetTestPadState(0);
+    ResetGameState(ResetToProgramStart);
 }
