@@ -185,9 +185,22 @@ static bool LoadReplay(const std::string &file)
     return true;
 }
 
+static bool Replaying() { return !Platform.playFile.empty() || Platform.pollSource; }
+
 int ReadReplayWord(int *word)
 {
-    if (Platform.playFile.empty())
+    if (Platform.pollSource && !ReplayEnded) {
+        int w = Platform.pollSource();
+        if (w < 0) {
+            ReplayEnded = true;
+            Closed = true;
+            return -1;
+        }
+        ReplayWord = w;
+        *word = w;
+        return 1;
+    }
+    if (!Replaying())
         return 0;
     if (ReplayEnded || ReplayRun >= ReplayRuns.size()) {
         ReplayEnded = true;
@@ -362,7 +375,7 @@ static int PadWord(SDL_GameController *pad)
 
 int GetPadState(int source)
 {
-    if (!Platform.playFile.empty())
+    if (Replaying())
         return source == PadKeyboard1 ? ReplayWord : 0;
     int word = 0;
     if (source == PadKeyboard1) {
@@ -378,7 +391,7 @@ int GetPadState(int source)
 
 int IsKeyDown(int scanCode)
 {
-    if (!Platform.playFile.empty())
+    if (Replaying())
         return scanCode == 1 ? (ReplayWord & 4096) != 0 : 0;
     if (scanCode == 1 && (TestPadWord & 4096))
         return 1;

@@ -21,6 +21,10 @@ struct PlatformOptions {
     long long frameLimit = 0;    // > 0: the N-th frame's ProcessMessage reports closed
     std::string playFile;        // replay: button words come from this file
     std::string recordFile;      // record every poll's button word here
+    // Tools that play the game themselves: every poll takes its word from
+    // this function, as from a replay; a negative word ends the run as a
+    // used-up replay does.
+    int (*pollSource)() = nullptr;
 };
 
 extern PlatformOptions Platform;

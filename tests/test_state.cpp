@@ -722,3 +722,115 @@ TEST(Checkpoints, ARecordingFindsTheFirstPollThatDiffers)
     EXPECT_EQ(RunProgram(dir, "--headless --play damaged.txt"), 255);
     EXPECT_NE(ReadFileText(dir + "/stderr.txt").find("damaged.txt:2:"), std::string::npos);
 }
+
+// --- the long replays of tests/replays ---------------------------------------
+
+TEST(LongReplays, PlayAsRecorded)
+{
+    // Each NAME.txt plays from the title, or from NAME.json when there is
+    // one, and must agree with every check point it holds.
+    std::string source = std::string(QW_SOURCE_DIR) + "/tests/replays/";
+    std::vector<std::string> names;
+    std::string list = ReadFileText(source + "LIST");
+    std::stringstream ss(list);
+    for (std::string name; ss >> name;)
+        names.push_back(name);
+    ASSERT_GE(names.size(), 2u) << "tests/replays/LIST names no replays";
+    for (const std::string &name : names) {
+        std::string replay = ReadFileText(source + name + ".txt");
+        ASSERT_FALSE(replay.empty()) << "tests/replays/" << name << ".txt is missing";
+        size_t points = 0;
+        for (size_t at = replay.find("\n# hash "); at != std::string::npos; at = replay.find("\n# hash ", at + 1))
+            points++;
+        EXPECT_GE(points, 10u) << name << ".txt has lost its check points";
+        std::string dir = MakeWorkDir("long_" + name);
+        WriteFileText(dir + "/" + name + ".txt", replay);
+        std::string args = "--headless --play " + name + ".txt --dump-state end.json";
+        std::string state = ReadFileText(source + name + ".json");
+        if (!state.empty()) {
+            WriteFileText(dir + "/" + name + ".json", state);
+            args += " --load-state " + name + ".json";
+        }
+        EXPECT_EQ(RunProgram(dir, args), 0)
+            << "tests/replays/" << name << ".txt: " << ReadFileText(dir + "/stderr.txt")
+            << "If the game was changed on purpose, play the long replays anew with "
+               "tools/rerecord-replays.";
+        EXPECT_EQ(ParseJson(ReadFileText(dir + "/end.json"))["Loop"].text, "field") << name;
+    }
+}
+
+// --- the README's table of the keys -----------------------------------------
+
+namespace {
+
+std::string RangeText(const StateRange &r)
+{
+    if (r.check == CheckCellWord)
+        return "cell word";
+    std::string s = r.low == StateAnyInt.low && r.high == StateAnyInt.high
+                        ? "any int"
+                        : std::to_string(r.low) + ".." + std::to_string(r.high);
+    return r.check == CheckOneBit ? s + ", one bit" : s;
+}
+
+// One row per run of keys of the same list that share everything else.
+std::string KeyTable()
+{
+    std::string table = "| keys | each | values | at start | a new game |\n|---|---|---|---|---|\n";
+    std::string keys, last;
+    auto flush = [&]() {
+        if (!keys.empty())
+            table += "| " + keys + " | " + last + " |\n";
+        keys.clear();
+    };
+    for (int i = 0; i < StateVarCount(); i++) {
+        const StateVar &v = StateVarAt(i);
+        std::string shape;
+        for (int d = 0; d < v.rank; d++)
+            shape += "[" + std::to_string(v.count[d]) + "]";
+        std::string values;
+        if (v.fields) {
+            shape.resize(shape.rfind('['));
+            values = "[";
+            for (int f = 0; f < v.count[v.rank - 1]; f++)
+                values += (f ? ", " : "") + RangeText(v.fields[f]);
+            values += "]";
+        } else {
+            values = RangeText(v.range);
+        }
+        std::string life = v.life == LifeGame ? "reset" : v.life == LifeRun ? "kept"
+                                                                           : "dumped, never loaded";
+        for (int j = 0; j < i && v.life == LifeAlias; j++)
+            for (int e = 0; e < Elements(StateVarAt(j)); e++)
+                if ((const char *)StateVarAt(j).address + 4 * e == (const char *)v.address)
+                    life = "another name for `" + std::string(StateVarAt(j).name) + "`[" +
+                           std::to_string(e) + "]";
+        std::string rest = (shape.empty() ? "one" : shape) + " | " + values + " | " +
+                           std::to_string(v.start) + " | " + life;
+        if (rest != last)
+            flush();
+        keys += (keys.empty() ? "`" : ", `") + std::string(v.name) + "`";
+        last = rest;
+    }
+    flush();
+    return table;
+}
+
+} // namespace
+
+TEST(StateReadme, ListsEveryKeyWithItsValues)
+{
+    std::string readme = ReadFileText(std::string(QW_SOURCE_DIR) + "/README.md");
+    const std::string open = "<!-- state keys -->\n", close = "<!-- end of state keys -->";
+    size_t a = readme.find(open), b = readme.find(close);
+    ASSERT_NE(a, std::string::npos) << "README.md has no " << open;
+    ASSERT_NE(b, std::string::npos) << "README.md has no " << close;
+    std::string shown = readme.substr(a + open.size(), b - a - open.size());
+    std::string table = KeyTable();
+    if (shown != table) {
+        std::system("mkdir -p testwork");
+        WriteFileText("testwork/state-keys.md", table);
+    }
+    EXPECT_EQ(shown, table) << "The README's table of state keys is not the game's: paste "
+                               "build/testwork/state-keys.md between its markers.";
+}

@@ -107,10 +107,14 @@ inline void WriteFileText(const std::string &path, const std::string &text)
     out << text;
 }
 
-// A fresh scratch working folder holding a link to the built data folder.
+// A fresh scratch working folder holding a link to the built data folder,
+// under the test program's own working folder.
 inline std::string MakeWorkDir(const std::string &name)
 {
-    std::string dir = std::string(QW_BUILD_DIR) + "/testwork/" + name;
+    char here[4096];
+    if (!getcwd(here, sizeof here))
+        return "";
+    std::string dir = std::string(here) + "/testwork/" + name;
     std::string cmd = "rm -rf '" + dir + "' && mkdir -p '" + dir + "' && ln -s '" QW_DATA_DIR "' '" +
                       dir + "/qddat'";
     if (std::system(cmd.c_str()) != 0)

@@ -1,0 +1,476 @@
+// mkreplays.cpp -- writes the long replays of tests/replays by playing the
+// game. The game runs as it always does (title, field loop, frame step);
+// at every poll a small pilot looks at the hero and the rooms and picks the
+// buttons, and the game records them with its check points. So after a
+// deliberate change of the game or of its rooms the replays are made anew
+// with one command (tools/rerecord-replays), whatever the rooms now hold.
+//
+//   mkreplays world OUT   from START, across every opening of the world
+//                         map that can be walked to: OUT/world.txt
+//   mkreplays level OUT   from a state with level 1's entrance open: walk
+//                         to it, sink in, cross every opening of the level
+//                         that can be walked to, and leave by a hole:
+//                         OUT/level.txt and OUT/level.json
+//
+// Run in a folder that holds the data folder qddat and no save file.
+//
+// The pilot's model of the hero is deliberately plain: he goes from block
+// centre to block centre on floor, never onto conveyors, chasms or holes,
+// jumps over a single chasm or hole block onto floor beyond, and crosses
+// a room edge where the edge block and the one inside it are floor on
+// both sides. The rooms are those the game builds (LoadRoom), and the
+// current room is read live, so events that change it are followed.
+#include "actors/actors.h"
+#include "driver/driver.h"
+#include "field/field.h"
+#include "platform/platform.h"
+#include "save/save.h"
+#include "screens/screens.h"
+
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+const int Down = 1, Left = 2, Right = 4, Up = 8;
+const int Jump = 32;   // the default JUMP mask, X: the replays start without a save
+
+// --- the rooms ------------------------------------------------------------
+
+unsigned char Codes[2][64][256];   // [map][room][block], as built
+
+bool Walkable(int code)
+{
+    return code == 0 || (code >= 1 && code <= 7) || code == 13 || code == 14 ||
+           (code >= 48 && code <= 254);
+}
+bool Hole(int code) { return code == 12 || (code >= 16 && code <= 31); }
+bool Jumpable(int code) { return code == 15 || Hole(code); }
+
+void BuildRooms(const unsigned char *flags)
+{
+    for (int map = 0; map < 2; map++)
+        for (int room = 0; room < 64; room++) {
+            ResetGameState(ResetToProgramStart);
+            std::memcpy(ProgressFlags, flags, sizeof ProgressFlags);
+            CurrentMap = map;
+            RoomX = room % 8;
+            RoomY = room / 8;
+            LoadRoom();
+            std::memcpy(Codes[map][room], RoomMap, 256);
+        }
+    ResetGameState(ResetToProgramStart);
+}
+
+int CodeOf(int map, int room, int c, int r)
+{
+    if (map == CurrentMap && room == RoomY * 8 + RoomX)
+        return RoomMap[r * 16 + c];   // the room as it stands now
+    return Codes[map][room][r * 16 + c];
+}
+
+// --- the hero's graph -----------------------------------------------------
+
+struct Node {
+    int room, c, r;
+    bool operator==(const Node &o) const { return room == o.room && c == o.c && r == o.r; }
+};
+
+enum MoveKind { MoveStep, MoveJump, MoveCross, MoveSink };
+
+struct Move {
+    MoveKind kind;
+    int dir;      // Up, Right, Down or Left
+    Node from, to;
+};
+
+const int Dirs[4] = {Up, Right, Down, Left};
+const int Dc[4] = {0, 1, 0, -1}, Dr[4] = {-1, 0, 1, 0};
+
+int Side(int dir) { return dir == Up ? 0 : dir == Right ? 1 : dir == Down ? 2 : 3; }
+
+bool SecretRoom(int map, int room) { return map == 0 && RoomDescriptors[room][0] == '"'; }
+
+// Where crossing edge `side` from block (c, r) of a room leads, if it can.
+bool CrossTo(int map, const Node &n, int side, Node *to)
+{
+    int c = n.c, r = n.r;
+    bool ok = side == 0 ? r == 1 : side == 1 ? c == 14 : side == 2 ? r == 14 : c == 1;
+    if (!ok)
+        return false;
+    int ec = c + Dc[side], er = r + Dr[side];
+    if (!Walkable(CodeOf(map, n.room, ec, er)))
+        return false;
+    int rx = n.room % 8, ry = n.room / 8;
+    if (!SecretRoom(map, n.room) || side == 3) {
+        rx = (rx + Dc[side] + 8) % 8;
+        ry = (ry + Dr[side] + 8) % 8;
+    }
+    int room = ry * 8 + rx;
+    // Arriving: x 4 / 220 or y 6 / 226, on the block inside the edge.
+    int ac = side == 1 ? 1 : side == 3 ? 14 : c, ar = side == 2 ? 1 : side == 0 ? 14 : r;
+    int oc = side == 1 ? 0 : side == 3 ? 15 : c, orr = side == 2 ? 0 : side == 0 ? 15 : r;
+    if (!Walkable(CodeOf(map, room, ac, ar)) || !Walkable(CodeOf(map, room, oc, orr)))
+        return false;
+    *to = {room, ac, ar};
+    return true;
+}
+
+std::vector<Move> MovesFrom(int map, const Node &n, bool sink)
+{
+    std::vector<Move> moves;
+    for (int d = 0; d < 4; d++) {
+        int c = n.c + Dc[d], r = n.r + Dr[d];
+        if (c < 0 || c > 15 || r < 0 || r > 15)
+            continue;
+        int code = CodeOf(map, n.room, c, r);
+        if (Walkable(code)) {
+            moves.push_back({MoveStep, Dirs[d], n, {n.room, c, r}});
+        } else if (sink && Hole(code)) {
+            moves.push_back({MoveSink, Dirs[d], n, {n.room, c, r}});
+        } else if (Jumpable(code)) {
+            int c2 = c + Dc[d], r2 = r + Dr[d];
+            if (c2 >= 0 && c2 <= 15 && r2 >= 0 && r2 <= 15 && Walkable(CodeOf(map, n.room, c2, r2)))
+                moves.push_back({MoveJump, Dirs[d], n, {n.room, c2, r2}});
+        }
+        Node to;
+        if (CrossTo(map, n, d, &to))
+            moves.push_back({MoveCross, Dirs[d], n, to});
+    }
+    return moves;
+}
+
+// An opening: a room's side, and the side it meets.
+struct Opening {
+    int room, side;
+    bool operator<(const Opening &o) const { return room != o.room ? room < o.room : side < o.side; }
+};
+
+// Breadth-first from `from` to the nearest move that `wanted` accepts;
+// the path of moves, ending with that one. Empty when there is none.
+template <typename Want>
+std::vector<Move> PathTo(int map, const Node &from, bool sink, Want wanted)
+{
+    static int seen[64][256];
+    static Move via[64][256];
+    static Node prev[64][256];
+    static int stamp = 0;
+    stamp++;
+    std::vector<Node> queue{from};
+    seen[from.room][from.r * 16 + from.c] = stamp;
+    for (size_t q = 0; q < queue.size(); q++) {
+        Node n = queue[q];
+        for (const Move &m : MovesFrom(map, n, sink)) {
+            if (wanted(n, m)) {
+                std::vector<Move> path{m};
+                for (Node k = n; !(k == from);) {
+                    Move step = via[k.room][k.r * 16 + k.c];
+                    path.insert(path.begin(), step);
+                    k = prev[k.room][k.r * 16 + k.c];
+                }
+                return path;
+            }
+            if (m.kind == MoveSink)
+                continue;
+            int &s = seen[m.to.room][m.to.r * 16 + m.to.c];
+            if (s == stamp)
+                continue;
+            s = stamp;
+            via[m.to.room][m.to.r * 16 + m.to.c] = m;
+            prev[m.to.room][m.to.r * 16 + m.to.c] = n;
+            queue.push_back(m.to);
+        }
+    }
+    return {};
+}
+
+// --- the pilot ------------------------------------------------------------
+
+enum Goal { GoalTour, GoalEnter, GoalLeave, GoalDone };
+
+struct Pilot {
+    const char *name = "";
+    bool levelRun = false;
+    Goal goal = GoalTour;
+    int tourMap = 0;
+    std::set<Opening> done, given_up;
+    std::vector<Move> path;
+    size_t at = 0;          // the move being made
+    int phase = 0;          // of a jump: 0 take off, 1 in the air
+    long long polls = 0, moveStart = 0;
+    int lastWord = 0;
+    int endWait = 0;
+    int crossings = 0;
+    std::set<int> visited;
+    const char *error = nullptr;
+} P;
+
+int HeroMap() { return CurrentMap; }
+int HeroRoom() { return RoomY * 8 + RoomX; }
+int CentreX(int c) { return 16 * c - 7; }   // ActorX with the body's centre on column c
+int CentreY(int r) { return 16 * r - 4; }
+
+Node HeroNode()
+{
+    int cx = ActorX[0] + 15, cy = ActorY[0] + 12;
+    int c = cx < 0 ? 0 : cx > 255 ? 15 : cx / 16, r = cy < 0 ? 0 : cy > 255 ? 15 : cy / 16;
+    return {HeroRoom(), c, r};
+}
+
+// Buttons that bring the hero toward the centre of block (c, r).
+int Toward(int c, int r)
+{
+    int word = 0, dx = CentreX(c) - ActorX[0], dy = CentreY(r) - ActorY[0];
+    if (dx > 0) word |= Right;
+    if (dx < 0) word |= Left;
+    if (dy > 0) word |= Down;
+    if (dy < 0) word |= Up;
+    return word;
+}
+
+void Plan()
+{
+    P.path.clear();
+    P.at = 0;
+    P.phase = 0;
+    P.moveStart = P.polls;
+    int map = HeroMap();
+    Node from = HeroNode();
+    if (P.goal == GoalTour) {
+        if (map != P.tourMap)
+            return;
+        P.path = PathTo(map, from, false, [&](const Node &n, const Move &m) {
+            return m.kind == MoveCross && !P.done.count({n.room, Side(m.dir)}) &&
+                   !P.given_up.count({n.room, Side(m.dir)});
+        });
+        if (P.path.empty())
+            P.goal = P.levelRun ? GoalLeave : GoalDone;
+    }
+    if (P.goal == GoalEnter || P.goal == GoalLeave) {
+        P.path = PathTo(map, from, true, [&](const Node &n, const Move &m) {
+            int code = RoomDescriptors[(map ? 64 : 0) + n.room][0];
+            return m.kind == MoveSink && (map == 1 || code == 225);
+        });
+        if (P.path.empty())
+            P.error = P.goal == GoalEnter ? "no way to level 1's entrance" : "no way out of the level";
+    }
+}
+
+// The word for the next frame.
+int Steer()
+{
+    if (P.at >= P.path.size()) {
+        Plan();
+        if (P.path.empty())
+            return 0;
+    }
+    Move &m = P.path[P.at];
+    if (m.kind == MoveStep) {
+        if (ActorX[0] == CentreX(m.to.c) && ActorY[0] == CentreY(m.to.r) && ActorZ[0] == 0) {
+            P.at++;
+            P.moveStart = P.polls;
+            return Steer();
+        }
+        return Toward(m.to.c, m.to.r);
+    }
+    if (m.kind == MoveJump) {
+        if (P.phase == 0) {
+            // take off from the centre of the block before the gap, with
+            // JUMP fresh
+            if (ActorX[0] != CentreX(m.from.c) || ActorY[0] != CentreY(m.from.r))
+                return Toward(m.from.c, m.from.r);
+            if (P.lastWord & Jump)
+                return 0;
+            P.phase = 1;
+            return m.dir | Jump;
+        }
+        if (ActorZ[0] < 0)
+            return m.dir;
+        if (ActorX[0] == CentreX(m.to.c) && ActorY[0] == CentreY(m.to.r)) {
+            P.at++;
+            P.phase = 0;
+            P.moveStart = P.polls;
+            return Steer();
+        }
+        return Toward(m.to.c, m.to.r);
+    }
+    if (m.kind == MoveCross) {
+        // Out over the edge until he comes out on the far side of a room
+        // (the secret room's exits lead back into itself).
+        bool across = (m.dir == Right && ActorX[0] < 64) || (m.dir == Left && ActorX[0] > 192) ||
+                      (m.dir == Down && ActorY[0] < 64) || (m.dir == Up && ActorY[0] > 192);
+        if (across) {
+            int side = Side(m.dir);
+            P.done.insert({m.from.room, side});
+            P.done.insert({m.to.room, (side + 2) % 4});
+            P.crossings++;
+            P.path.clear();   // plan afresh from where he came out
+            P.moveStart = P.polls;
+            return Steer();
+        }
+        // keep to the opening's row or column
+        int word = m.dir;
+        if (m.dir == Left || m.dir == Right)
+            word |= ActorY[0] < CentreY(m.from.r) ? Down : ActorY[0] > CentreY(m.from.r) ? Up : 0;
+        else
+            word |= ActorX[0] < CentreX(m.from.c) ? Right : ActorX[0] > CentreX(m.from.c) ? Left : 0;
+        return word;
+    }
+    // MoveSink: walk onto the hole until the map changes
+    return m.dir;
+}
+
+int Poll()
+{
+    P.polls++;
+    if (P.polls > 200000)
+        P.error = "still going after 200000 polls";
+    if (CurrentLoop == LoopGameOver || CurrentLoop == LoopPrompt)
+        P.error = "the hero died; the pilot cannot fight";
+    if (P.error)
+        return -1;
+    int word = 0;
+    if (CurrentLoop == LoopTitle) {
+        word = P.lastWord ? 0 : DefaultActionMasks[0];   // START, a fresh press
+    } else if (CurrentLoop != LoopField) {
+        word = 0;   // an announcement: nothing held after it
+    } else {
+        P.visited.insert(HeroMap() * 64 + HeroRoom());
+        if (P.goal == GoalEnter && HeroMap() == 1) {
+            P.goal = GoalTour;
+            P.tourMap = 1;
+            P.path.clear();
+        }
+        if (P.goal == GoalLeave && HeroMap() == 0) {
+            P.goal = GoalDone;
+            P.path.clear();
+        }
+        if (P.goal == GoalDone) {
+            // a moment standing still, then the end
+            if (++P.endWait > 30)
+                return -1;
+            word = 0;
+        } else {
+            if (P.polls - P.moveStart > 400 && !P.path.empty()) {
+                // stuck: give this goal up and plan another
+                Move &m = P.path.back();
+                if (m.kind == MoveCross) {
+                    P.given_up.insert({m.from.room, Side(m.dir)});
+                    std::fprintf(stderr, "mkreplays: %s: gave up crossing side %d of room %d, %d\n",
+                                 P.name, Side(m.dir), m.from.room % 8, m.from.room / 8);
+                } else {
+                    P.error = "stuck on the way to a hole";
+                }
+                P.path.clear();
+            }
+            word = Steer();
+        }
+    }
+    P.lastWord = word;
+    return word;
+}
+
+bool Exists(const std::string &file)
+{
+    struct stat st;
+    return stat(file.c_str(), &st) == 0;
+}
+
+std::string ReadAll(const std::string &file)
+{
+    std::string text;
+    FILE *f = std::fopen(file.c_str(), "rb");
+    if (!f)
+        return text;
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        text.append(buf, n);
+    std::fclose(f);
+    return text;
+}
+
+bool WriteAll(const std::string &file, const std::string &text)
+{
+    FILE *f = std::fopen(file.c_str(), "wb");
+    if (!f)
+        return false;
+    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 3 || (std::strcmp(argv[1], "world") && std::strcmp(argv[1], "level"))) {
+        std::fprintf(stderr, "usage: mkreplays world|level OUTDIR\n");
+        return 2;
+    }
+    if (Exists("qdww.sav")) {
+        std::fprintf(stderr, "mkreplays: a save file qdww.sav lies here; run in a folder without one\n");
+        return 2;
+    }
+    std::string name = argv[1], out = argv[2];
+    P.name = argv[1];
+    P.levelRun = name == "level";
+
+    unsigned char flags[25] = {};
+    flags[20] = 255;
+    std::string stateFile, header;
+    if (P.levelRun) {
+        // Level 1's entrance open, as if its gate had been opened.
+        int entrance = -1;
+        for (int room = 0; room < 64; room++)
+            if (RoomDescriptors[room][0] == 225)
+                entrance = room;
+        if (entrance < 0) {
+            std::fprintf(stderr, "mkreplays: the world map has no entrance of level 1\n");
+            return 1;
+        }
+        flags[entrance / 8] |= 1 << (entrance % 8);
+        std::string json = "{\"ProgressFlags\": [";
+        for (int b = 0; b < 25; b++)
+            json += (b ? ", " : "") + std::to_string(flags[b]);
+        json += "]}\n";
+        stateFile = out + "/level.json";
+        if (!WriteAll(stateFile, json) || CheckStateFile(stateFile.c_str()) != 0)
+            return 1;
+        P.goal = GoalEnter;
+        header = "# level: level 1's entrance open (level.json); walks to it, sinks in, crosses every\n"
+                 "# opening of the level it can walk to, and leaves by a hole.\n";
+    } else {
+        header = "# world: from START across every opening of the world map it can walk to.\n";
+    }
+    BuildRooms(flags);
+
+    std::string recorded = out + "/" + name + ".recording";
+    Platform.headless = true;
+    Platform.recordFile = recorded;
+    Platform.pollSource = Poll;
+    RunGame();
+    EndKit();
+    if (P.error) {
+        std::fprintf(stderr, "mkreplays: %s: %s (poll %lld, room %d, %d of map %d, at %d, %d)\n",
+                     name.c_str(), P.error, P.polls, RoomX, RoomY, CurrentMap, ActorX[0], ActorY[0]);
+        return 1;
+    }
+    std::string text = ReadAll(recorded);
+    std::remove(recorded.c_str());
+    char summary[200];
+    std::snprintf(summary, sizeof summary,
+                  "# %lld polls, %d rooms entered, %d edges crossed. Made by tools/mkreplays;\n"
+                  "# tools/rerecord-replays makes it anew.\n",
+                  P.polls, (int)P.visited.size(), P.crossings);
+    if (text.empty() || !WriteAll(out + "/" + name + ".txt", header + summary + text)) {
+        std::fprintf(stderr, "mkreplays: cannot write %s/%s.txt\n", out.c_str(), name.c_str());
+        return 1;
+    }
+    std::printf("%s: %lld polls, %d rooms, %d crossings\n", name.c_str(), P.polls,
+                (int)P.visited.size(), P.crossings);
+    return 0;
+}
