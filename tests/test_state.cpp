@@ -235,6 +235,34 @@ TEST(StateReset, ANewGameKeepsOnlyWhatRunsOnFromGameToGame)
     HeadlessKit();
 }
 
+TEST(StateReset, TheNextGameOfARunKeepsOnlyWhatRunsOn)
+{
+    // A game that ends at once in the game over; QUIT; the title; START.
+    std::string dir = MakeWorkDir("next_game");
+    WriteFileText(dir + "/end.json",
+                  "{\"PlayerHp\": 0, \"SpellEffect\": 1, \"SpellEffectTimer\": 1000, \"DropCycle\": 2, "
+                  "\"PlayMinutes\": 5, \"ReturnX\": 77, \"TotalExp\": 1234, \"PlayerMaxHp\": 50, "
+                  "\"ProgressFlags\": [255, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9, 0, 0, 0, "
+                  "255, 0, 0, 0, 0]}");
+    WriteFileText(dir + "/r.txt", "40 NONE\n1 DOWN\n1 NONE\n1 Z\n1 NONE\n1 Z\n20 NONE\n");
+    ASSERT_EQ(RunProgram(dir, "--headless --load-state end.json --play r.txt --dump-state s.json"), 0);
+    JsonValue s = ParseJson(ReadFileText(dir + "/s.json"));
+    ASSERT_EQ(s["Loop"].text, "field");
+    EXPECT_EQ(s["QuitRequest"].num(), 0);
+    EXPECT_EQ(s["PlayerHp"].num(), 32);      // a new game, with the new game's values
+    EXPECT_EQ(s["PlayerMaxHp"].num(), 32);
+    EXPECT_EQ(s["TotalExp"].num(), 0);
+    EXPECT_EQ(s["ProgressFlags"][0].num(), 0);
+    EXPECT_EQ(s["ProgressFlags"][16].num(), 0);
+    EXPECT_EQ(s["ProgressFlags"][20].num(), 255);
+    EXPECT_EQ(s["ReturnX"].num(), 0);        // as in the run's first game
+    EXPECT_EQ(s["PlayMinutes"].num(), 5);    // the play time counts on
+    EXPECT_EQ(s["DropCycle"].num(), 2);
+    EXPECT_EQ(s["SpellEffect"].num(), 1);    // the SHIELD runs on in the new game
+    EXPECT_GT(s["SpellEffectTimer"].num(), 900);
+    EXPECT_LT(s["SpellEffectTimer"].num(), 990);
+}
+
 TEST(StateLoop, KeepsThePlaceWhereTheWindowClosed)
 {
     HeadlessKit();
