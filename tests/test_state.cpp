@@ -114,35 +114,18 @@ bool AtStart(const StateVar &v)
     return true;
 }
 
-// The path of the first value where two dumps differ, or "".
-std::string FirstDifference(const JsonValue &a, const JsonValue &b, const std::string &at = "")
+// Where two dumps first differ, or "" when they agree in everything.
+std::string FirstDifference(const JsonValue &a, const JsonValue &b)
 {
-    if (a.type != b.type)
-        return at + " (of another type)";
-    if (a.type == JsonValue::Object) {
-        for (auto &f : a.fields) {
-            if (!b.has(f.first))
-                return at + "." + f.first + " (missing)";
-            std::string d = FirstDifference(f.second, b[f.first], at + "." + f.first);
-            if (!d.empty())
-                return d;
-        }
-        return a.size() == b.size() ? "" : at + " (keys of its own)";
-    }
-    if (a.type == JsonValue::Array) {
-        if (a.size() != b.size())
-            return at + " (another length)";
-        for (size_t i = 0; i < a.size(); i++) {
-            std::string d = FirstDifference(a[i], b[i], at + "[" + std::to_string(i) + "]");
-            if (!d.empty())
-                return d;
-        }
+    nlohmann::json patch = nlohmann::json::diff(b.json(), a.json());
+    if (patch.empty())
         return "";
-    }
-    if (a.number != b.number || a.text != b.text)
-        return at + ": " + std::to_string(a.num()) + a.text + " against " +
-               std::to_string(b.num()) + b.text;
-    return "";
+    const nlohmann::json &op = patch[0];
+    std::string path = op["path"].get<std::string>();
+    nlohmann::json::json_pointer at(path);
+    std::string was = a.json().contains(at) ? a.json()[at].dump() : "nothing";
+    std::string now = b.json().contains(at) ? b.json()[at].dump() : "nothing";
+    return path + ": " + was + " against " + now;
 }
 
 std::string Text(const char *fmt, long long a)
@@ -246,8 +229,8 @@ TEST(StateReset, TheNextGameOfARunKeepsOnlyWhatRunsOn)
                   "255, 0, 0, 0, 0]}");
     WriteFileText(dir + "/r.txt", "40 NONE\n1 DOWN\n1 NONE\n1 Z\n1 NONE\n1 Z\n20 NONE\n");
     ASSERT_EQ(RunProgram(dir, "--headless --load-state end.json --play r.txt --dump-state s.json"), 0);
-    JsonValue s = ParseJson(ReadFileText(dir + "/s.json"));
-    ASSERT_EQ(s["Loop"].text, "field");
+    JsonValue s = ReadDump(dir + "/s.json");
+    ASSERT_EQ(s["Loop"].json(), "field");
     EXPECT_EQ(s["QuitRequest"].num(), 0);
     EXPECT_EQ(s["PlayerHp"].num(), 32);      // a new game, with the new game's values
     EXPECT_EQ(s["PlayerMaxHp"].num(), 32);
@@ -470,8 +453,8 @@ TEST(StateFile, AStateTakenOutsideTheFieldIsRefused)
     std::string dir = MakeWorkDir("state_title");
     // Seven frames end in the title's first pause.
     ASSERT_EQ(RunProgram(dir, "--headless --frames 7 --dump-state title.json"), 255);
-    JsonValue s = ParseJson(ReadFileText(dir + "/title.json"));
-    EXPECT_EQ(s["Loop"].text, "title");
+    JsonValue s = ReadDump(dir + "/title.json");
+    EXPECT_EQ(s["Loop"].json(), "title");
     std::remove((dir + "/qdww.sav").c_str());
     EXPECT_EQ(RunProgram(dir, "--headless --load-state title.json"), 2);
     EXPECT_NE(ReadFileText(dir + "/stderr.txt").find("\"title\""), std::string::npos);
@@ -647,14 +630,14 @@ TEST(Continuation, ARunSplitAnywhereEndsAsTheWholeRun)
             << c.name;
         ASSERT_EQ(RunProgram(dir, "--headless --load-state first.json --play rest.txt --dump-state rest.json"), 0)
             << c.name << ReadFileText(dir + "/stderr.txt");
-        JsonValue whole = ParseJson(ReadFileText(dir + "/whole.json"));
-        JsonValue half = ParseJson(ReadFileText(dir + "/first.json"));
-        JsonValue end = ParseJson(ReadFileText(dir + "/rest.json"));
+        JsonValue whole = ReadDump(dir + "/whole.json");
+        JsonValue half = ReadDump(dir + "/first.json");
+        JsonValue end = ReadDump(dir + "/rest.json");
         ASSERT_TRUE(half.has(c.at)) << c.name;
         long long v = c.index < 0 ? half[c.at].num() : half[c.at][c.index].num();
         EXPECT_GE(v, c.low) << c.name << ": the split is not where it should be";
         EXPECT_LE(v, c.high) << c.name << ": the split is not where it should be";
-        EXPECT_EQ(half["Loop"].text, "field") << c.name;
+        EXPECT_EQ(half["Loop"].json(), "field") << c.name;
         ASSERT_GT(whole.size(), 100u) << c.name;
         EXPECT_EQ(FirstDifference(whole, end), "") << c.name;
     }
@@ -671,13 +654,13 @@ TEST(Continuation, TheMomentsAreWhatTheyClaim)
     WriteFileText(dir + "/entrance.json", OnOpenEntrance(erx, ery, ec, er));
     WriteFileText(dir + "/r.txt", "3 NONE\n");
     ASSERT_EQ(RunProgram(dir, "--headless --load-state conveyor.json --play r.txt --dump-state c.json"), 0);
-    JsonValue c = ParseJson(ReadFileText(dir + "/c.json"));
+    JsonValue c = ReadDump(dir + "/c.json");
     EXPECT_EQ(c["RoomX"].num(), crx);
     EXPECT_EQ(c["RoomY"].num(), cry);
     EXPECT_TRUE(c["ActorX"][0].num() != FeetX(cc) || c["ActorY"][0].num() != FeetY(cr))
         << "standing still on a conveyor";
     ASSERT_EQ(RunProgram(dir, "--headless --load-state entrance.json --play r.txt --dump-state e.json"), 0);
-    JsonValue e = ParseJson(ReadFileText(dir + "/e.json"));
+    JsonValue e = ReadDump(dir + "/e.json");
     EXPECT_EQ(e["CurrentMap"].num(), 1);
     EXPECT_EQ(e["CurrentTrack"].num(), 1);
     EXPECT_EQ(e["TrackFadeStep"][0].num(), -1);
@@ -709,8 +692,8 @@ TEST(Checkpoints, ARecordingFindsTheFirstPollThatDiffers)
     std::remove((dir + "/qdww.sav").c_str());
     ASSERT_EQ(RunProgram(dir, "--headless --play rec.txt --dump-state b.json"), 0)
         << ReadFileText(dir + "/stderr.txt");
-    EXPECT_EQ(FirstDifference(ParseJson(ReadFileText(dir + "/a.json")),
-                              ParseJson(ReadFileText(dir + "/b.json"))), "");
+    EXPECT_EQ(FirstDifference(ReadDump(dir + "/a.json"),
+                              ReadDump(dir + "/b.json")), "");
 
     // One poll changed in the middle (poll 150 walks up-left instead of
     // up): the check point at 180 is the first to differ, and it names
@@ -742,7 +725,7 @@ TEST(Checkpoints, ARecordingFindsTheFirstPollThatDiffers)
     EXPECT_NE(err.find("edited.txt: poll 180 differs"), std::string::npos) << err;
     EXPECT_NE(err.find(" ActorX"), std::string::npos) << err;
     EXPECT_EQ(err.find(" RoomMap"), std::string::npos) << err;
-    JsonValue c = ParseJson(ReadFileText(dir + "/c.json"));
+    JsonValue c = ReadDump(dir + "/c.json");
     EXPECT_EQ(c["ExitStatus"].num(), 3);   // the dump is of the check point
 
     // A damaged check line is refused like any damaged replay line.
@@ -783,7 +766,7 @@ TEST(LongReplays, PlayAsRecorded)
             << "tests/replays/" << name << ".txt: " << ReadFileText(dir + "/stderr.txt")
             << "If the game was changed on purpose, play the long replays anew with "
                "tools/rerecord-replays.";
-        EXPECT_EQ(ParseJson(ReadFileText(dir + "/end.json"))["Loop"].text, "field") << name;
+        EXPECT_EQ(ReadDump(dir + "/end.json")["Loop"].json(), "field") << name;
     }
 }
 
