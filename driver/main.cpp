@@ -14,7 +14,7 @@ static const char *const Usage =
     "  --headless         no window, no sound device, no waiting between frames\n"
     "  --frames N         end the run after N frames\n"
     "  --play FILE        take the buttons from a replay file\n"
-    "  --record FILE      write the buttons of every frame to a replay file\n"
+    "  --record FILE      write the buttons of every frame to a replay file, with check points\n"
     "  --dump-state FILE  on exit, write the game's state as JSON\n"
     "  --load-state FILE  start a game from a state dump instead of the title\n"
     "  --screenshot FILE  on exit, write the last picture as PNG\n"

@@ -34,9 +34,14 @@ static void FindVars()
     if (VarCount > 0)
         return;
     for (const StateVar *list : StateLists)
-        for (const StateVar *v = list; v->name; v++)
-            if (VarCount < MaxStateVars)
-                Vars[VarCount++] = v;
+        for (const StateVar *v = list; v->name; v++) {
+            if (VarCount == MaxStateVars) {
+                std::fprintf(stderr, "quarrowind: more than %d state tables: raise MaxStateVars\n",
+                             MaxStateVars);
+                std::abort();
+            }
+            Vars[VarCount++] = v;
+        }
 }
 
 int StateVarCount()
@@ -702,6 +707,7 @@ void CheckStatePoint()
                                   used ? " " : "", v.name, (unsigned)h);
             if (n > 0 && used + (size_t)n < sizeof VarsLine)
                 used += (size_t)n;
+            VarsLine[used] = 0;   // an entry that did not fit is left out whole
         }
         RecordStatePoint(poll, StateHash(), VarsLine);
     }

@@ -4,7 +4,11 @@
 
 #include "driver/driver.h"
 
-int PauseMenu() { return 0; }
+int PauseMenu()
+{
+    EnterLoop(LoopPause);
+    return 0;
+}
 
 void DrawPauseMenu() {}
 
