@@ -5,8 +5,9 @@
 // deliberate change of the game or of its rooms the replays are made anew
 // with one command (tools/rerecord-replays), whatever the rooms now hold.
 //
-//   mkreplays world OUT   from START, across every opening of the world
-//                         map that can be walked to: OUT/world.txt
+//   mkreplays world OUT   from a new game, across every opening of the
+//                         world map that can be walked to: OUT/world.txt
+//                         and OUT/world.json
 //   mkreplays level OUT   from a state with level 1's entrance open: walk
 //                         to it, sink in, cross every opening of the level
 //                         that can be walked to, and leave by a hole:
@@ -253,7 +254,7 @@ void Plan()
     if (P.goal == GoalEnter || P.goal == GoalLeave) {
         P.path = PathTo(map, from, true, [&](const Node &n, const Move &m) {
             int code = RoomDescriptors[(map ? 64 : 0) + n.room][0];
-            return m.kind == MoveSink && (map == 1 || code == 225);
+            return m.kind == MoveSink && (map == 1 || code == RoomEntrance + 1);
         });
         if (P.path.empty())
             P.error = P.goal == GoalEnter ? "no way to level 1's entrance" : "no way out of the level";
@@ -419,33 +420,38 @@ int main(int argc, char **argv)
     P.name = argv[1];
     P.levelRun = name == "level";
 
+    // Both start from a small state file: a new game in which the hero
+    // cannot be hurt for the whole walk (ActorHurt[0] at its top, 437 s),
+    // so that the rooms' enemies cannot end it; the pilot only walks.
     unsigned char flags[25] = {};
-    flags[20] = 255;
-    std::string stateFile, header;
+    flags[FlagSpells] = 255;
+    std::string json = "{\"ActorHurt\": [32767, 0, 0, 0, 0, 0, 0, 0, 0]";
+    std::string header;
     if (P.levelRun) {
         // Level 1's entrance open, as if its gate had been opened.
         int entrance = -1;
         for (int room = 0; room < 64; room++)
-            if (RoomDescriptors[room][0] == 225)
+            if (RoomDescriptors[room][0] == RoomEntrance + 1)
                 entrance = room;
         if (entrance < 0) {
             std::fprintf(stderr, "mkreplays: the world map has no entrance of level 1\n");
             return 1;
         }
-        flags[entrance / 8] |= 1 << (entrance % 8);
-        std::string json = "{\"ProgressFlags\": [";
-        for (int b = 0; b < 25; b++)
+        flags[FlagWorldRooms + entrance / 8] |= 1 << (entrance % 8);
+        json += ", \"ProgressFlags\": [";
+        for (int b = 0; b < FlagBytes; b++)
             json += (b ? ", " : "") + std::to_string(flags[b]);
-        json += "]}\n";
-        stateFile = out + "/level.json";
-        if (!WriteAll(stateFile, json) || CheckStateFile(stateFile.c_str()) != 0)
-            return 1;
+        json += "]";
         P.goal = GoalEnter;
-        header = "# level: level 1's entrance open (level.json); walks to it, sinks in, crosses every\n"
-                 "# opening of the level it can walk to, and leaves by a hole.\n";
+        header = "# level: from level.json (level 1's entrance open), walks to the entrance, sinks\n"
+                 "# in, crosses every opening of the level it can walk to, and leaves by a hole.\n";
     } else {
-        header = "# world: from START across every opening of the world map it can walk to.\n";
+        header = "# world: from world.json (a new game) across every opening of the world map\n"
+                 "# that can be walked to.\n";
     }
+    std::string stateFile = out + "/" + name + ".json";
+    if (!WriteAll(stateFile, json + "}\n") || CheckStateFile(stateFile.c_str()) != 0)
+        return 1;
     BuildRooms(flags);
 
     std::string recorded = out + "/" + name + ".recording";
