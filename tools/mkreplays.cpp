@@ -1,5 +1,6 @@
 // mkreplays.cpp -- writes the long replays of tests/replays by playing the
-// game. The game runs as it always does (title, field loop, frame step);
+// game. The game runs as it always does (a new game from a state file,
+// the field loop, the frame step);
 // at every poll a small pilot looks at the hero and the rooms and picks the
 // buttons, and the game records them with its check points. So after a
 // deliberate change of the game or of its rooms the replays are made anew
@@ -335,9 +336,7 @@ int Poll()
     if (P.error)
         return -1;
     int word = 0;
-    if (CurrentLoop == LoopTitle) {
-        word = P.lastWord ? 0 : DefaultActionMasks[0];   // START, a fresh press
-    } else if (CurrentLoop != LoopField) {
+    if (CurrentLoop != LoopField) {
         word = 0;   // an announcement: nothing held after it
     } else {
         P.visited.insert(HeroMap() * 64 + HeroRoom());
