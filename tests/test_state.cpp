@@ -340,7 +340,7 @@ TEST(StateFile, WhatFollowsFromTheFileFollowsIt)
     ApplyStateFile();
     EXPECT_EQ(Layers[1][1][4], CellDigit0 + 3);
     EXPECT_EQ(Layers[1][16][18], CellLetterA + 'W' - 'A');   // "WIND  LV1"
-    EXPECT_EQ(Layers[1][0][9], 56 + 2);                      // the entered right
+    EXPECT_EQ(Layers[1][0][9], 56 + 2);                      // the entered right: 56 + its code
 
     // Another room is built from the file's place, and the file's own
     // actor slots win over what the build placed there.
@@ -351,12 +351,12 @@ TEST(StateFile, WhatFollowsFromTheFileFollowsIt)
     EXPECT_EQ(RoomCode, RoomDescriptors[3 * 8 + 4][0]);
     for (int r = 0; r < 16; r++)
         for (int c = 0; c < 16; c++)
-            if (RoomBlockType(0, 4, 3, c, r) == 15) {
+            if (RoomBlockType(MapWorld, 4, 3, c, r) == 15) {   // a wall
                 ASSERT_EQ(RoomMap[r * 16 + c], 255) << c << ", " << r;
             }
     EXPECT_EQ(ActorKind[1], 7);
     EXPECT_EQ(ActorKind[2], KindEmpty);
-    EXPECT_EQ(DisplayFlags, 775);
+    EXPECT_EQ(DisplayFlags, DisplayUnblanked);
     HeadlessKit();
 }
 
@@ -514,7 +514,7 @@ bool FindConveyor(int *rx, int *ry, int *c, int *r)
 {
     for (int room = 0; room < 64; room++)
         for (int b = 0; b < 256; b++) {
-            int t = RoomBlockType(0, room % 8, room / 8, b % 16, b / 16);
+            int t = RoomBlockType(MapWorld, room % 8, room / 8, b % 16, b / 16);
             if (t >= 8 && t <= 11 && b % 16 > 1 && b % 16 < 14 && b / 16 > 1 && b / 16 < 14) {
                 *rx = room % 8;
                 *ry = room / 8;
@@ -531,10 +531,10 @@ bool FindEntrance(int *rx, int *ry, int *c, int *r)
 {
     for (int room = 0; room < 64; room++) {
         int code = RoomDescriptors[room][0];
-        if (code < 225 || code > 232)
+        if (code <= RoomEntrance || code > RoomEntrance + 8)
             continue;
         for (int b = 0; b < 256; b++)
-            if (RoomBlockType(0, room % 8, room / 8, b % 16, b / 16) == 7 && b % 16 >= 3 && b / 16 >= 3) {
+            if (RoomBlockType(MapWorld, room % 8, room / 8, b % 16, b / 16) == 7 && b % 16 >= 3 && b / 16 >= 3) {
                 *rx = room % 8;
                 *ry = room / 8;
                 *c = b % 16 - 1;   // the hole is the 4 x 4 up to its corner block
@@ -550,7 +550,7 @@ bool FindLevelExit(int *level, int *rx, int *ry, int *c, int *r)
 {
     for (int room = 64; room < 128; room++)
         for (int b = 0; b < 256; b++)
-            if (RoomBlockType(1, room % 8, room / 8, b % 16, b / 16) == 7 && b % 16 >= 3 && b / 16 >= 3) {
+            if (RoomBlockType(MapLevel, room % 8, room / 8, b % 16, b / 16) == 7 && b % 16 >= 3 && b / 16 >= 3) {
                 *rx = room % 8;
                 *ry = room / 8 - 8;
                 *c = b % 16 - 1;
@@ -575,7 +575,7 @@ std::string OnOpenEntrance(int rx, int ry, int c, int r)
     std::string flags = "[";
     for (int b = 0; b < 25; b++)
         flags += (b ? ", " : "") + std::to_string(b == 20 ? 255 : b == ry ? 1 << rx : 0);
-    return Standing(0, -1, rx, ry, FeetX(c), FeetY(r), 0) + ", \"ProgressFlags\": " + flags + "]}";
+    return Standing(MapWorld, -1, rx, ry, FeetX(c), FeetY(r), TrackWorld) + ", \"ProgressFlags\": " + flags + "]}";
 }
 
 } // namespace
@@ -588,7 +588,8 @@ TEST(Continuation, ARunSplitAnywhereEndsAsTheWholeRun)
     int xl = 0, xrx = 0, xry = 0, xc = 0, xr = 0;
     ASSERT_TRUE(FindLevelExit(&xl, &xrx, &xry, &xc, &xr));
     const int *level1 = LevelEntryTable[1];
-    std::string inLevel = Standing(1, 0, level1[5], level1[6], level1[0], level1[1], 1);
+    // hero x, y, facing, scroll x, y, room x, y
+    std::string inLevel = Standing(MapLevel, 0, level1[5], level1[6], level1[0], level1[1], TrackLevel);
     const struct Case {
         const char *name;
         std::string base;   // a state file to start from, or the title
@@ -600,13 +601,13 @@ TEST(Continuation, ARunSplitAnywhereEndsAsTheWholeRun)
     } cases[] = {
         {"jump", "", {{1, "NONE"}, {1, "Z"}, {30, "UP"}, {1, "UP+X"}, {40, "LEFT"}, {20, "DOWN"}},
          2 + 30 + 1 + 5, "ActorZ", 0, -40, -1},
-        {"conveyor", Standing(0, -1, crx, cry, FeetX(cc), FeetY(cr), 0) + "}",
+        {"conveyor", Standing(MapWorld, -1, crx, cry, FeetX(cc), FeetY(cr), TrackWorld) + "}",
          {{40, "NONE"}, {10, "RIGHT"}}, 3, "RoomX", -1, crx, crx},
         // Into a level: split while the world's track fades out under the level's.
         {"entry", OnOpenEntrance(erx, ery, ec, er), {{100, "NONE"}, {30, "DOWN"}}, 20,
          "TrackVolume", 0, 50, 89},
         // Out of a level: the level's track fades under the world's.
-        {"exit", Standing(1, xl, xrx, xry, FeetX(xc), FeetY(xr), 1) + "}", {{100, "NONE"}}, 30,
+        {"exit", Standing(MapLevel, xl, xrx, xry, FeetX(xc), FeetY(xr), TrackLevel) + "}", {{100, "NONE"}}, 30,
          "TrackVolume", 1, 50, 89},
         {"level", inLevel + "}", {{50, "UP"}, {1, "UP+X"}, {60, "RIGHT"}, {30, "DOWN+LEFT"}},
          53, "ActorZ", 0, -40, -1},
@@ -650,7 +651,7 @@ TEST(Continuation, TheMomentsAreWhatTheyClaim)
     ASSERT_TRUE(FindConveyor(&crx, &cry, &cc, &cr));
     ASSERT_TRUE(FindEntrance(&erx, &ery, &ec, &er));
     std::string dir = MakeWorkDir("split_moments");
-    WriteFileText(dir + "/conveyor.json", Standing(0, -1, crx, cry, FeetX(cc), FeetY(cr), 0) + "}");
+    WriteFileText(dir + "/conveyor.json", Standing(MapWorld, -1, crx, cry, FeetX(cc), FeetY(cr), TrackWorld) + "}");
     WriteFileText(dir + "/entrance.json", OnOpenEntrance(erx, ery, ec, er));
     WriteFileText(dir + "/r.txt", "3 NONE\n");
     ASSERT_EQ(RunProgram(dir, "--headless --load-state conveyor.json --play r.txt --dump-state c.json"), 0);

@@ -25,6 +25,7 @@
 #include "actors/actors.h"
 #include "driver/driver.h"
 #include "field/field.h"
+#include "input/input.h"
 #include "platform/platform.h"
 #include "save/save.h"
 #include "screens/screens.h"
@@ -38,8 +39,8 @@
 
 namespace {
 
-const int Down = 1, Left = 2, Right = 4, Up = 8;
-const int Jump = 32;   // the default JUMP mask, X: the replays start without a save
+const int Down = ButtonDown, Left = ButtonLeft, Right = ButtonRight, Up = ButtonUp;
+const int Jump = DefaultActionMasks[1];   // JUMP: the replays start without a save
 
 // --- the rooms ------------------------------------------------------------
 
@@ -95,7 +96,7 @@ const int Dc[4] = {0, 1, 0, -1}, Dr[4] = {-1, 0, 1, 0};
 
 int Side(int dir) { return dir == Up ? 0 : dir == Right ? 1 : dir == Down ? 2 : 3; }
 
-bool SecretRoom(int map, int room) { return map == 0 && RoomDescriptors[room][0] == '"'; }
+bool SecretRoom(int map, int room) { return map == MapWorld && RoomDescriptors[room][0] == RoomSecret; }
 
 // Where crossing edge `side` from block (c, r) of a room leads, if it can.
 bool CrossTo(int map, const Node &n, int side, Node *to)
@@ -254,8 +255,8 @@ void Plan()
     }
     if (P.goal == GoalEnter || P.goal == GoalLeave) {
         P.path = PathTo(map, from, true, [&](const Node &n, const Move &m) {
-            int code = RoomDescriptors[(map ? 64 : 0) + n.room][0];
-            return m.kind == MoveSink && (map == 1 || code == RoomEntrance + 1);
+            int code = RoomDescriptors[map * 64 + n.room][0];
+            return m.kind == MoveSink && (map == MapLevel || code == RoomEntrance + 1);
         });
         if (P.path.empty())
             P.error = P.goal == GoalEnter ? "no way to level 1's entrance" : "no way out of the level";
