@@ -13,8 +13,11 @@
 // A row gives the key (the table's own name), the table (its element
 // type, counts and shape come from its declaration), the range of every
 // element, the value every element has when the program starts, and how
-// long the value lives. An empty row ends a list. Nothing here knows any
-// subsystem, so every folder may include it.
+// long the value lives. An empty row ends a list. A new table joins the
+// dump, state files, the reset and the hash with one row in its owner's
+// list; a file that starts owning tables starts a list, which its header
+// declares and StateLists in driver/state.cpp names. Nothing here knows
+// any subsystem, so every folder may include it.
 #pragma once
 
 #include <type_traits>

@@ -644,6 +644,41 @@ TEST(Continuation, ARunSplitAnywhereEndsAsTheWholeRun)
     }
 }
 
+// The long walk of the world, split at polls spread over it: wherever a
+// run stops, its dump plays on to the same end.
+TEST(Continuation, TheWorldWalkSplitAnywhereEndsTheSame)
+{
+    std::string source = std::string(QW_SOURCE_DIR) + "/tests/replays/";
+    std::vector<Poll> runs;
+    std::stringstream lines(ReadFileText(source + "world.txt"));
+    long long total = 0;
+    for (std::string line; std::getline(lines, line);) {
+        long long n = 0;
+        char word[32] = "";
+        if (line[0] != '#' && std::sscanf(line.c_str(), "%lld %31s", &n, word) == 2) {
+            runs.push_back({n, word});
+            total += n;
+        }
+    }
+    ASSERT_GT(total, 5000);
+    std::string dir = MakeWorkDir("split_world");
+    WriteFileText(dir + "/world.json", ReadFileText(source + "world.json"));
+    WriteFileText(dir + "/whole.txt", ReplayText(runs));
+    ASSERT_EQ(RunProgram(dir, "--headless --load-state world.json --play whole.txt --dump-state whole.json"), 0);
+    JsonValue whole = ReadDump(dir + "/whole.json");
+    for (long long split : {total / 7, total / 3, total / 2, total - 100}) {
+        std::vector<Poll> first, rest;
+        SplitRuns(runs, split, first, rest);
+        WriteFileText(dir + "/first.txt", ReplayText(first));
+        WriteFileText(dir + "/rest.txt", ReplayText(rest));
+        std::remove((dir + "/qdww.sav").c_str());
+        ASSERT_EQ(RunProgram(dir, "--headless --load-state world.json --play first.txt --dump-state first.json"), 0);
+        ASSERT_EQ(RunProgram(dir, "--headless --load-state first.json --play rest.txt --dump-state rest.json"), 0)
+            << split << ": " << ReadFileText(dir + "/stderr.txt");
+        EXPECT_EQ(FirstDifference(whole, ReadDump(dir + "/rest.json")), "") << "split after poll " << split;
+    }
+}
+
 // The moments the split runs above are taken at are what they claim to be.
 TEST(Continuation, TheMomentsAreWhatTheyClaim)
 {
