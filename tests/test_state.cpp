@@ -697,9 +697,9 @@ TEST(Continuation, TheMomentsAreWhatTheyClaim)
         << "standing still on a conveyor";
     ASSERT_EQ(RunProgram(dir, "--headless --load-state entrance.json --play r.txt --dump-state e.json"), 0);
     JsonValue e = ReadDump(dir + "/e.json");
-    EXPECT_EQ(e["CurrentMap"].num(), 1);
-    EXPECT_EQ(e["CurrentTrack"].num(), 1);
-    EXPECT_EQ(e["TrackFadeStep"][0].num(), -1);
+    EXPECT_EQ(e["CurrentMap"].num(), MapLevel);
+    EXPECT_EQ(e["CurrentTrack"].num(), TrackLevel);
+    EXPECT_EQ(e["TrackFadeStep"][TrackWorld].num(), -1);   // fading out slowly
 }
 
 // --- replays with check points ---------------------------------------------
@@ -774,8 +774,8 @@ TEST(Checkpoints, ARecordingFindsTheFirstPollThatDiffers)
 
 TEST(LongReplays, PlayAsRecorded)
 {
-    // Each NAME.txt plays from the title, or from NAME.json when there is
-    // one, and must agree with every check point it holds.
+    // Each NAME.txt plays from NAME.json when there is one, else from the
+    // title, and must agree with every check point it holds.
     std::string source = std::string(QW_SOURCE_DIR) + "/tests/replays/";
     std::vector<std::string> names;
     std::string list = ReadFileText(source + "LIST");
