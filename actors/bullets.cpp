@@ -21,8 +21,8 @@ constinit const StateVar BulletState[] = {
     StateRow("BulletDx", BulletDx, StatePosition),
     StateRow("BulletDy", BulletDy, StatePosition),
     StateRow("BurstStep", BurstStep, {0, 8}, 8),
-    StateRow("BurstX", BurstX, StatePosition),
-    StateRow("BurstY", BurstY, StatePosition),
+    StateRow("BurstX", BurstX, StatePosition, 0, LifeRun),
+    StateRow("BurstY", BurstY, StatePosition, 0, LifeRun),
     {},
 };
 

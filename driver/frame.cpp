@@ -17,10 +17,10 @@ unsigned char FramePhase32;
 constinit const StateVar FrameState[] = {
     StateRow("PresentCounter", PresentCounter, {0, 1 << 30}, 0, LifeRun),
     StateRow("FrameCounter", FrameCounter, StateByteValue),
-    StateRow("FramePhase2", FramePhase2, {0, 1}),
-    StateRow("FramePhase4", FramePhase4, {0, 3}),
-    StateRow("FramePhase8", FramePhase8, {0, 7}),
-    StateRow("FramePhase32", FramePhase32, {0, 31}),
+    StateRow("FramePhase2", FramePhase2, {0, 1}, 0, LifeRun),
+    StateRow("FramePhase4", FramePhase4, {0, 3}, 0, LifeRun),
+    StateRow("FramePhase8", FramePhase8, {0, 7}, 0, LifeRun),
+    StateRow("FramePhase32", FramePhase32, {0, 31}, 0, LifeRun),
     {},
 };
 

@@ -20,12 +20,12 @@ int ReturnRoomX, ReturnRoomY;
 int SecretSteps;
 
 constinit const StateVar PlayerState[] = {
-    StateRow("PrevButtons", PrevButtons, {0, 0x0FFFFFFF}),
+    StateRow("PrevButtons", PrevButtons, {0, 0x0FFFFFFF}, 0, LifeRun),
     StateRow("AirJumpReady", AirJumpReady, StateFlag),
-    StateRow("ReturnX", ReturnX, StatePosition),
-    StateRow("ReturnY", ReturnY, StatePosition),
-    StateRow("ReturnRoomX", ReturnRoomX, {0, 7}),
-    StateRow("ReturnRoomY", ReturnRoomY, {0, 7}),
+    StateRow("ReturnX", ReturnX, StatePosition, 0, LifeRun),
+    StateRow("ReturnY", ReturnY, StatePosition, 0, LifeRun),
+    StateRow("ReturnRoomX", ReturnRoomX, {0, 7}, 0, LifeRun),
+    StateRow("ReturnRoomY", ReturnRoomY, {0, 7}, 0, LifeRun),
     StateRow("SecretSteps", SecretSteps, {0, 8}),
     {},
 };

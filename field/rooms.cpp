@@ -69,7 +69,7 @@ constinit const StateVar RoomState[] = {
     StateRow("EventY", EventY, StateByteValue),
     StateRow("RoomMap", RoomMap, StateByteValue),
     StateRow("BreakableLeft", BreakableLeft, {-256, 256}),
-    StateRow("PaintMap", PaintMap, StateFlag),
+    StateRow("PaintMap", PaintMap, StateFlag, 0, LifeRun),
     StateRow("PaintLeft", PaintLeft, {-256, 256}),
     StateRow("BossFight", BossFight, StateFlag),
     StateRow("ScrollX", ScrollX, StateByteValue),

@@ -193,7 +193,10 @@ TEST(StateReset, ANewGameKeepsOnlyWhatRunsOnFromGameToGame)
     // into the next game; the random generator is never reseeded and the
     // present counter never reset; the save record (the masks with it) is
     // what LoadSave reads over; the display memory, the music's fades and
-    // the button words live for the whole run.
+    // the button words live for the whole run; so does whatever a new game
+    // does not set again (the hero's last take-off point, the player step's
+    // previous buttons, the frame phases until the first field frame, the
+    // paint marks of blocks that are not floor, the burst's last centre).
     const std::set<std::string> survivors = {
         "PlayFrames", "PlaySeconds", "PlayMinutes", "PlayHours", "SpellEffect",
         "SpellEffectTimer", "DropCycle", "RandomState", "PresentCounter",
@@ -202,7 +205,9 @@ TEST(StateReset, ANewGameKeepsOnlyWhatRunsOnFromGameToGame)
         "SavedProgressFlags", "SavedReserved", "SavedFormatMark", "KeyShot", "KeyJump",
         "KeyMagic", "KeyMenu", "DisplayFlags", "HpGaugeLength", "ExpGaugeLength",
         "ScrollPairs", "Sprites", "Layers", "HeldWord", "PreviousWord", "EffectGuard",
-        "TrackVolume", "TrackFadeStep", "CurrentTrack",
+        "TrackVolume", "TrackFadeStep", "CurrentTrack", "PrevButtons", "ReturnX", "ReturnY",
+        "ReturnRoomX", "ReturnRoomY", "FramePhase2", "FramePhase4", "FramePhase8",
+        "FramePhase32", "PaintMap", "BurstX", "BurstY",
     };
     HeadlessKit();
     Scribble();
@@ -238,7 +243,7 @@ TEST(StateReset, TheNextGameOfARunKeepsOnlyWhatRunsOn)
     EXPECT_EQ(s["ProgressFlags"][0].num(), 0);
     EXPECT_EQ(s["ProgressFlags"][16].num(), 0);
     EXPECT_EQ(s["ProgressFlags"][20].num(), 255);
-    EXPECT_EQ(s["ReturnX"].num(), 0);        // as in the run's first game
+    EXPECT_EQ(s["ReturnX"].num(), 77);       // the last take-off of the game before
     EXPECT_EQ(s["PlayMinutes"].num(), 5);    // the play time counts on
     EXPECT_EQ(s["DropCycle"].num(), 2);
     EXPECT_EQ(s["SpellEffect"].num(), 1);    // the SHIELD runs on in the new game
