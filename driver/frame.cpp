@@ -32,6 +32,8 @@ int WaitFrames(int n)
 {
     for (int i = 0; i < n; i++) {
         RenderDisplay();
+        if (Platform.frameHook)
+            Platform.frameHook();
         SoundTick();
         int k = PresentCounter++;
         if (k % 5 != 4)

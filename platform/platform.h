@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ struct PlatformOptions {
     // this function, as from a replay; a negative word ends the run as a
     // used-up replay does.
     int (*pollSource)() = nullptr;
+    std::function<void()> frameHook;   // tests: runs in every frame step, after rendering
 };
 
 extern PlatformOptions Platform;

@@ -1,18 +1,135 @@
-// pause.cpp -- the pause and status menu. For now the MENU button opens
-// nothing and play goes on; the status page comes with the menu's own work.
+// pause.cpp -- the pause and status menu. MENU slides a status page up
+// over the frozen field: WING, SPELL and ENDGAME, the items owned, the
+// magic points, the grid of spells learned and a map. With the SPELL item
+// left and right browse the learned spells; WING flies the hero home,
+// ENDGAME goes to the save-and-quit prompt.
+//
+// The page lives in layer 1 rows 18-31, below the status bar, and comes
+// into view by scrolling the overlay up 112 pixels, so the gauge box and
+// the weapon-name box (rows 15-17) stand at the top of the screen above it.
 #include "screens/screens.h"
 
+#include "actors/actors.h"
+#include "display/display.h"
 #include "driver/driver.h"
+#include "field/field.h"
+#include "input/input.h"
+#include "magic/magic.h"
+#include "platform/platform.h"
+#include "save/save.h"
+#include "sound/sound.h"
 
-int PauseMenu()
+enum PauseEntry { EntryWing, EntrySpell, EntryEndgame };
+static const int CursorClosed = 9;       // JUMP or MENU
+static const int CursorWing = 10;        // closed by choosing WING
+
+static const int SoundMenu = 16;
+static const int SoundWing = 7;
+
+static const int CellSpellKnown = 78;
+static const int CellSpellUnknown = 77;
+static const int CellMarkSet = 290;
+static const int CellMarkClear = 291;
+static const int CellMapRoom = 292;
+static const int CellMapHero = 8654;     // tile 462
+static const int CellMapSummoning = 463;
+static const int CellWorldHero = 52;
+static const int CellSpecialItem = 4340; // + 4j: tiles 244-271
+static const int CellLevelItem = 4368;   // + 4j: tiles 272-283
+static const int CellPointIcon = 4153;   // + d: the direction icons 57-60
+static const int CellSlash = 461;
+static const int CellSequence = 204;     // + 4f: the big direction arrows
+static const int CellBrowseLeft = 8266;  // tile 74, in front
+static const int CellBrowseRight = 8267; // tile 75, in front
+static const int CellGridPointer = 8268; // tile 76, in front
+
+static const int SpellCallBoss8 = 39;
+static const int SequenceCallBoss8 = 9;  // its eight places show 240-243
+
+static bool SpellLearned(int i) { return TestFlag(20 + i / 8, i % 8); }
+
+// Rooms of the map are one cell each; x and y already on the map (0-7).
+static void PutMapCell(int x, int y, int word) { PutCell(1, 19 + x, 19 + y, word); }
+
+static void DrawLevelMap()
 {
-    EnterLoop(LoopPause);
-    return 0;
+    const int *rec = LevelMapRecords[LevelIndex & 7];
+    for (int row = 0; row < 8; row++)
+        for (int col = 0; col < 8; col++)
+            if ((rec[row] >> (7 - col)) & 1)
+                PutMapCell(col, row, CellMapRoom);
+    PutMapCell(((RoomX + rec[8]) % 8 + 8) % 8, ((RoomY + rec[9]) % 8 + 8) % 8, CellMapHero);
+    // Shown until the level's boss is beaten (beating it teaches the next
+    // gate spell); level 8 has no next gate, so its mark stays.
+    if (TestFlag(18, LevelIndex) && (LevelIndex == 7 || !TestFlag(23, LevelIndex + 1)))
+        PutMapCell(rec[10], rec[11], CellMapSummoning);
 }
 
-void DrawPauseMenu() {}
+static void DrawWorldMap()
+{
+    for (int y = 0; y < 8; y++)
+        for (int x = 0; x < 8; x++) {
+            int e = RoomDescriptorSource[y * 8 + x][0];
+            // Level 8's entrance (232) is never shown.
+            if (e >= 224 && e <= 231 && TestFlag(23, e - 225))
+                PutMapCell(x, y, e + 200);
+        }
+    PutMapCell(RoomX & 7, RoomY & 7, CellWorldHero);
+}
 
-// The menu's frames count twice on the frame counter.
+static void PutIcon(int x, int y, int cell)
+{
+    for (int k = 0; k < 4; k++)
+        PutCell(1, x + k % 2, y + k / 2, cell + k);
+}
+
+void DrawPauseMenu()
+{
+    // Nothing of an earlier opening stays: the browser starts afresh.
+    FillCells(1, 0, 18, 32, 14, CellBlank);
+
+    DrawFrame(1, 19, 8, 3);
+    DrawFrame(11, 21, 6, 2);
+    DrawFrame(19, 19, 8, 8);
+    DrawFrame(13, 29, 14, 2);
+
+    if (!TestFlag(16, 2))
+        for (int i = 0; i < 7; i++)
+            PutCell(1, 8 - i, 23, (ProgressFlags[23] >> i) & 1 ? CellMarkSet : CellMarkClear);
+
+    if (TestFlag(16, 0))
+        PutText(2, 19, "WING");
+    if (TestFlag(16, 1))
+        PutText(2, 20, "SPELL");
+    PutText(2, 21, "ENDGAME");
+
+    for (int j = 0; j < SpellCount; j++)
+        PutCell(1, 4 + j % 8, 27 + j / 8, SpellLearned(j) ? CellSpellKnown : CellSpellUnknown);
+    for (int j = 0; j < 7; j++)
+        if (TestFlag(16, j))
+            PutIcon(13 + 2 * j, 29, CellSpecialItem + 4 * j);
+    for (int d = 0; d < 4; d++) {
+        PutCell(1, 0, 28 + d, CellPointIcon + d);
+        PutCell(1, 1, 28 + d, CellDigit0 + MagicPoints[d]);
+        PutCell(1, 2, 28 + d, CellSlash);
+        PutCell(1, 3, 28 + d, CellDigit0 + MagicPointsMax[d]);
+    }
+
+    if (CurrentMap > 0) {
+        for (int j = 0; j < 3; j++) {
+            if (!TestFlag(17 + j, LevelIndex))
+                continue;
+            PutIcon(11 + 2 * j, 21, CellLevelItem + 4 * j);
+            if (j == 0)
+                DrawLevelMap();
+        }
+    } else if (TestFlag(16, 2)) {
+        DrawWorldMap();
+    }
+
+    DrawLogo();
+}
+
 int PauseFrame()
 {
     EnterLoop(LoopPause);
@@ -20,5 +137,118 @@ int PauseFrame()
     if (WaitFrames(1) == -1)
         return -1;
     AdvanceFrameCounter();
+    return 0;
+}
+
+// The browsed spell's name in the weapon-name box and its sequence below
+// the entries: the first direction at columns 1-2, the eighth at 15-16.
+static void DrawBrowsedSpell(int a)
+{
+    FillRow(18, 16, 9, CellBlank);
+    PutText(18, 16, SpellNames[a]);
+    uint32_t v = SpellSequences[a];
+    for (int k = 0; k < 8; k++) {
+        int f = a == SpellCallBoss8 ? SequenceCallBoss8 : (int)(v & 15);
+        for (int ky = 0; ky < 2; ky++)
+            for (int kx = 0; kx < 2; kx++)
+                PutCell(1, 15 - 2 * k + kx, 25 + ky, f > 0 ? CellSequence + 4 * f + 2 * ky + kx : CellBlank);
+        v >>= 4;
+    }
+}
+
+// The hero rises out of the room, turning; at home he starts afresh in
+// world room (3, 3). In a boss fight the closed room holds him: it costs
+// health and he falls back in.
+static int FlyHome()
+{
+    if (ActorZ[0] >= 0)
+        SaveReturnPoint();
+    while (ActorZ[0] > -80) {
+        ActorDir[0] = ActorZ[0] & 7;
+        DrawActorSprites(0);
+        if (WaitFrames(1) == -1)
+            return -1;
+        ActorZ[0] -= 4;
+    }
+    if (BossFight) {
+        ShakeScreen();
+        PlayerHp -= 2;
+        ActorHurt[0] = 60;
+        return 0;
+    }
+    CurrentMap = 0;
+    LevelIndex = -1;
+    RoomX = 3;
+    RoomY = 3;
+    PlayMusic(0);
+    ResetPlayer();
+    LoadRoom();
+    return 0;
+}
+
+int PauseMenu()
+{
+    EnterLoop(LoopPause);
+    DrawPauseMenu();
+    // A closed window is seen by the cursor loop's first frame.
+    for (int s = 0; s <= 112; s += 8) {
+        SetScroll(1, 0, s);
+        PauseFrame();
+    }
+
+    int cursor = EntrySpell;
+    int a = 0;
+    while (cursor < 8) {
+        int b = PressedButtons();
+        if (PauseFrame() == -1)
+            return -1;
+        if ((b & ButtonDown) && cursor < EntryEndgame)
+            cursor++;
+        else if ((b & ButtonUp) && cursor > EntryWing)
+            cursor--;
+        if (b & KeyShot) {
+            if (cursor == EntryWing) {
+                cursor = CursorWing;
+                PlaySe(SoundWing);
+            } else if (cursor == EntryEndgame) {
+                return SaveQuitPrompt() == -1 ? -1 : 0;
+            }
+        }
+        if (b & (KeyJump | KeyMenu)) {
+            cursor = CursorClosed;
+            PlaySe(SoundMenu);
+        }
+        if (TestFlag(16, 1) && cursor == EntrySpell) {
+            int step = (b & ButtonRight) ? 1 : (b & ButtonLeft) ? -1 : 0;
+            if (b > 0) {
+                // Spell 0 is always learned; the bound only matters for a
+                // save file that says otherwise.
+                a = (a + step + 40) % 40;
+                for (int n = 0; n < SpellCount && !SpellLearned(a); n++)
+                    a = (a + step + 40) % 40;
+                DrawBrowsedSpell(a);
+            }
+            SetSprite(125, CellBrowseLeft, 8, 8 * cursor + 40);
+            SetSprite(126, CellBrowseRight, 56, 8 * cursor + 40);
+            SetSprite(127, CellGridPointer, 36 + 8 * (a % 8), 100 + 8 * (a / 8));
+        } else {
+            for (int n = 125; n <= 127; n++)
+                SetSprite(n, CellBrowseRight, 8, 8 * cursor + 40);
+        }
+        if (ProcessMessage() == -1)
+            return -1;
+        FollowCamera();
+    }
+    HideAllSprites();
+
+    for (int s = 112; s >= 0; s -= 8) {
+        SetScroll(1, 0, s);
+        if (PauseFrame() == -1)
+            return -1;
+    }
+    DrawStatusBar();
+
+    if (cursor == CursorWing && TestFlag(16, 0))
+        return FlyHome();
     return 0;
 }
