@@ -572,6 +572,18 @@ TEST(PauseReplay, EndgameQuitLeadsBackToTheTitle)
     EXPECT_EQ(s["ScrollPairs"][1][1].num(), 0);
 }
 
+TEST(PauseReplay, MenuHeldWhileClosingReopensIt)
+{
+    std::string dir = MakeWorkDir("pause_replay_reopen");
+    // MENU pressed in the menu closes it; held on, it opens the menu again
+    // at the next field frame, whose slide-in the replay's end cuts short.
+    JsonValue s = RunReplay(dir, "1 NONE\n1 Z\n5 NONE\n1 A\n15 NONE\n1 A\n25 A\n");
+    EXPECT_EQ(s["ScrollPairs"][1][1].num(), 112);
+    EXPECT_EQ(s["Sprites"][125][0].num(), 144);    // hidden when it closed
+    EXPECT_EQ(s["Sprites"][127][0].num(), 8254);   // the status bar's mark again
+    EXPECT_NE(s["Sprites"][28][0].num(), 144);     // the field frame between drew the hero
+}
+
 // The ending, played in-process up to SAVEEND, then the real program
 // CONTINUEs from the save it wrote.
 TEST_F(PauseTest, EndingThenContinueGivesTheSecondPlaythrough)
