@@ -23,30 +23,26 @@ enum PauseEntry { EntryWing, EntrySpell, EntryEndgame };
 static const int CursorClosed = 9;       // JUMP or MENU
 static const int CursorWing = 10;        // closed by choosing WING
 
-static const int SoundMenu = 16;
-static const int SoundWing = 7;
-
+// Cells of the page; the menus' shared ones are in screens.h.
 static const int CellSpellKnown = 78;
 static const int CellSpellUnknown = 77;
-static const int CellMarkSet = 290;
-static const int CellMarkClear = 291;
+static const int CellPageMarkSet = 290;  // the title's marks, without its extra bits
+static const int CellPageMarkClear = 291;
 static const int CellMapRoom = 292;
 static const int CellMapHero = 8654;     // tile 462
 static const int CellMapSummoning = 463;
 static const int CellWorldHero = 52;
-static const int CellSpecialItem = 4340; // + 4j: tiles 244-271
-static const int CellLevelItem = 4368;   // + 4j: tiles 272-283
+static const int CellAbilityIcon = 4340; // + 4 x item: tiles 244-271
+static const int CellLevelItemIcon = 4368;   // + 4 x item: tiles 272-283
 static const int CellPointIcon = 4153;   // + d: the direction icons 57-60
 static const int CellSlash = 461;
-static const int CellSequence = 204;     // + 4f: the big direction arrows
-static const int CellBrowseLeft = 8266;  // tile 74, in front
-static const int CellBrowseRight = 8267; // tile 75, in front
-static const int CellGridPointer = 8268; // tile 76, in front
+static const int CellSequence = 204;     // + 4 x direction: the big arrows 208-223
 
 static const int SpellCallBoss8 = 39;
 static const int SequenceCallBoss8 = 9;  // its eight places show 240-243
 
-static bool SpellLearned(int i) { return TestFlag(20 + i / 8, i % 8); }
+static const int PageRow = 18;           // layer 1 rows 18-31
+static const int PageScroll = 112;       // brings row 14 to the top of the screen
 
 // Rooms of the map are one cell each; x and y already on the map (0-7).
 static void PutMapCell(int x, int y, int word) { PutCell(1, 19 + x, 19 + y, word); }
@@ -61,7 +57,7 @@ static void DrawLevelMap()
     PutMapCell(((RoomX + rec[8]) % 8 + 8) % 8, ((RoomY + rec[9]) % 8 + 8) % 8, CellMapHero);
     // Shown until the level's boss is beaten (beating it teaches the next
     // gate spell); level 8 has no next gate, so its mark stays.
-    if (TestFlag(18, LevelIndex) && (LevelIndex == 7 || !TestFlag(23, LevelIndex + 1)))
+    if (TestFlag(FlagBossMarkers, LevelIndex) && (LevelIndex == 7 || !TestFlag(FlagGates, LevelIndex + 1)))
         PutMapCell(rec[10], rec[11], CellMapSummoning);
 }
 
@@ -71,8 +67,8 @@ static void DrawWorldMap()
         for (int x = 0; x < 8; x++) {
             int e = RoomDescriptorSource[y * 8 + x][0];
             // Level 8's entrance (232) is never shown.
-            if (e >= 224 && e <= 231 && TestFlag(23, e - 225))
-                PutMapCell(x, y, e + 200);
+            if (e >= RoomEntrance && e <= RoomEntrance + 7 && TestFlag(FlagGates, e - RoomEntrance - 1))
+                PutMapCell(x, y, CellDigit0 + e - RoomEntrance);
         }
     PutMapCell(RoomX & 7, RoomY & 7, CellWorldHero);
 }
@@ -86,28 +82,28 @@ static void PutIcon(int x, int y, int cell)
 void DrawPauseMenu()
 {
     // Nothing of an earlier opening stays: the browser starts afresh.
-    FillCells(1, 0, 18, 32, 14, CellBlank);
+    FillCells(1, 0, PageRow, 32, 32 - PageRow, CellBlank);
 
     DrawFrame(1, 19, 8, 3);
     DrawFrame(11, 21, 6, 2);
     DrawFrame(19, 19, 8, 8);
     DrawFrame(13, 29, 14, 2);
 
-    if (!TestFlag(16, 2))
+    if (!TestFlag(FlagItems, ItemWorldMap))
         for (int i = 0; i < 7; i++)
-            PutCell(1, 8 - i, 23, (ProgressFlags[23] >> i) & 1 ? CellMarkSet : CellMarkClear);
+            PutCell(1, 8 - i, 23, TestFlag(FlagGates, i) ? CellPageMarkSet : CellPageMarkClear);
 
-    if (TestFlag(16, 0))
+    if (TestFlag(FlagItems, ItemWing))
         PutText(2, 19, "WING");
-    if (TestFlag(16, 1))
+    if (TestFlag(FlagItems, ItemSpellList))
         PutText(2, 20, "SPELL");
     PutText(2, 21, "ENDGAME");
 
     for (int j = 0; j < SpellCount; j++)
-        PutCell(1, 4 + j % 8, 27 + j / 8, SpellLearned(j) ? CellSpellKnown : CellSpellUnknown);
+        PutCell(1, 4 + j % 8, 27 + j / 8, TestSpellFlag(j) ? CellSpellKnown : CellSpellUnknown);
     for (int j = 0; j < 7; j++)
-        if (TestFlag(16, j))
-            PutIcon(13 + 2 * j, 29, CellSpecialItem + 4 * j);
+        if (TestFlag(FlagItems, j))
+            PutIcon(13 + 2 * j, 29, CellAbilityIcon + 4 * j);
     for (int d = 0; d < 4; d++) {
         PutCell(1, 0, 28 + d, CellPointIcon + d);
         PutCell(1, 1, 28 + d, CellDigit0 + MagicPoints[d]);
@@ -115,15 +111,16 @@ void DrawPauseMenu()
         PutCell(1, 3, 28 + d, CellDigit0 + MagicPointsMax[d]);
     }
 
-    if (CurrentMap > 0) {
+    if (CurrentMap > MapWorld) {
+        // j: the map, the boss marker, the refill.
         for (int j = 0; j < 3; j++) {
-            if (!TestFlag(17 + j, LevelIndex))
+            if (!TestFlag(FlagLevelMaps + j, LevelIndex))
                 continue;
-            PutIcon(11 + 2 * j, 21, CellLevelItem + 4 * j);
+            PutIcon(11 + 2 * j, 21, CellLevelItemIcon + 4 * j);
             if (j == 0)
                 DrawLevelMap();
         }
-    } else if (TestFlag(16, 2)) {
+    } else if (TestFlag(FlagItems, ItemWorldMap)) {
         DrawWorldMap();
     }
 
@@ -176,11 +173,11 @@ static int FlyHome()
         ActorHurt[0] = 60;
         return 0;
     }
-    CurrentMap = 0;
+    CurrentMap = MapWorld;
     LevelIndex = -1;
     RoomX = 3;
     RoomY = 3;
-    PlayMusic(0);
+    PlayMusic(TrackWorld);
     ResetPlayer();
     LoadRoom();
     return 0;
@@ -191,7 +188,7 @@ int PauseMenu()
     EnterLoop(LoopPause);
     DrawPauseMenu();
     // A closed window is seen by the cursor loop's first frame.
-    for (int s = 0; s <= 112; s += 8) {
+    for (int s = 0; s <= PageScroll; s += 8) {
         SetScroll(1, 0, s);
         PauseFrame();
     }
@@ -209,7 +206,7 @@ int PauseMenu()
         if (b & KeyShot) {
             if (cursor == EntryWing) {
                 cursor = CursorWing;
-                PlaySe(SoundWing);
+                PlaySe(SoundFlash);
             } else if (cursor == EntryEndgame) {
                 return SaveQuitPrompt() == -1 ? -1 : 0;
             }
@@ -218,22 +215,22 @@ int PauseMenu()
             cursor = CursorClosed;
             PlaySe(SoundMenu);
         }
-        if (TestFlag(16, 1) && cursor == EntrySpell) {
+        if (TestFlag(FlagItems, ItemSpellList) && cursor == EntrySpell) {
             int step = (b & ButtonRight) ? 1 : (b & ButtonLeft) ? -1 : 0;
             if (b > 0) {
                 // Spell 0 is always learned; the bound only matters for a
                 // save file that says otherwise.
                 a = (a + step + 40) % 40;
-                for (int n = 0; n < SpellCount && !SpellLearned(a); n++)
+                for (int n = 0; n < SpellCount && !TestSpellFlag(a); n++)
                     a = (a + step + 40) % 40;
                 DrawBrowsedSpell(a);
             }
-            SetSprite(125, CellBrowseLeft, 8, 8 * cursor + 40);
-            SetSprite(126, CellBrowseRight, 56, 8 * cursor + 40);
-            SetSprite(127, CellGridPointer, 36 + 8 * (a % 8), 100 + 8 * (a / 8));
+            SetSprite(CursorLeftSprite, CellArrowLeft, 8, 8 * cursor + 40);
+            SetSprite(CursorSprite, CellCursor, 56, 8 * cursor + 40);
+            SetSprite(SpellMarkSprite, CellSpellPointer, 36 + 8 * (a % 8), 100 + 8 * (a / 8));
         } else {
-            for (int n = 125; n <= 127; n++)
-                SetSprite(n, CellBrowseRight, 8, 8 * cursor + 40);
+            for (int n = CursorLeftSprite; n <= SpellMarkSprite; n++)
+                SetSprite(n, CellCursor, 8, 8 * cursor + 40);
         }
         if (ProcessMessage() == -1)
             return -1;
@@ -241,14 +238,14 @@ int PauseMenu()
     }
     HideAllSprites();
 
-    for (int s = 112; s >= 0; s -= 8) {
+    for (int s = PageScroll; s >= 0; s -= 8) {
         SetScroll(1, 0, s);
         if (PauseFrame() == -1)
             return -1;
     }
     DrawStatusBar();
 
-    if (cursor == CursorWing && TestFlag(16, 0))
+    if (cursor == CursorWing && TestFlag(FlagItems, ItemWing))
         return FlyHome();
     return 0;
 }

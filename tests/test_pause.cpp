@@ -23,7 +23,7 @@ namespace {
 
 const int Shot = 16, Jump = 32, Menu = 128;
 const int Close = -1;   // a fed word that closes the window
-const int SoundMenu = 16, SoundWing = 7;
+const int CellMaxHpMark = 8254;   // the status bar's mark, tile 62 in front
 const int Up = ButtonUp, Down = ButtonDown, Left = ButtonLeft, Right = ButtonRight;
 
 // What one frame showed.
@@ -112,7 +112,7 @@ protected:
         s.heroDir = ActorDir[0];
         for (int n = 0; n < 3; n++)
             for (int f = 0; f < 3; f++)
-                s.sprite[n][f] = Sprites[125 + n][f];
+                s.sprite[n][f] = Sprites[CursorLeftSprite + n][f];
         for (int i = 0; i < 9; i++)
             s.name[i] = Layers[1][16][18 + i];
         for (int y = 0; y < 2; y++)
@@ -161,7 +161,7 @@ protected:
     {
         std::vector<int> v;
         for (const Shown &s : log)
-            v.push_back(s.sprite[2][0] == 8268 ? (s.sprite[2][1] - 36) / 8 + (s.sprite[2][2] - 100) : -1);
+            v.push_back(s.sprite[2][0] == CellSpellPointer ? (s.sprite[2][1] - 36) / 8 + (s.sprite[2][2] - 100) : -1);
         return Changes(v);
     }
     static int Page(int x, int y) { return Layers[1][y][x]; }
@@ -195,9 +195,9 @@ TEST_F(PauseTest, SlidesUpOverFifteenFramesAndDownOverFifteen)
         // Closed: sprites hidden, the status bar's weapon and mark back,
         // nothing of the field moved.
         EXPECT_EQ(ScrollPairs[1][1], 0);
-        EXPECT_EQ(Sprites[125][SpriteWord], 144);
-        EXPECT_EQ(Sprites[28][SpriteWord], 144);
-        EXPECT_EQ(Sprites[127][SpriteWord], 8254);
+        EXPECT_EQ(Sprites[CursorLeftSprite][SpriteWord], 144);
+        EXPECT_EQ(Sprites[BodySprite][SpriteWord], 144);
+        EXPECT_EQ(Sprites[MaxHpSprite][SpriteWord], CellMaxHpMark);
         EXPECT_EQ(Text(&Layers[1][16][18], 9), "FIRE  LV1");
         EXPECT_EQ(ActorX[0], x);
         EXPECT_EQ(ActorY[0], y);
@@ -240,7 +240,7 @@ TEST_F(PauseTest, CursorStopsAtTheEndsAndOneArrowShowsWithoutTheSpellItem)
     }
     // SPELL, WING (and again), SPELL, ENDGAME (and again), SPELL; hidden.
     EXPECT_EQ(Changes(y), (std::vector<int>{-8, 48, 40, 48, 56, 48, -8}));
-    EXPECT_EQ(log[16].sprite[0][SpriteWord], 8267);
+    EXPECT_EQ(log[16].sprite[0][SpriteWord], CellCursor);
     EXPECT_EQ(log[16].sprite[0][SpriteX], 8);
     // SHOT and pressing about on SPELL browse nothing without the item.
     for (const Shown &s : log)
@@ -266,14 +266,14 @@ TEST_F(PauseTest, BrowserSkipsUnlearnedSpellsAndWraps)
 
     EXPECT_EQ(Pointed(), (std::vector<int>{-1, 0, 1, 2, 3, 4, 5, 6, 7, 16, 39, 0, 39, 16, 7, 6, -1}));
     // The arrows on SPELL point outward; on WING one arrow.
-    EXPECT_EQ(log[16].sprite[0][SpriteWord], 8266);
-    EXPECT_EQ(log[16].sprite[1][SpriteWord], 8267);
+    EXPECT_EQ(log[16].sprite[0][SpriteWord], CellArrowLeft);
+    EXPECT_EQ(log[16].sprite[1][SpriteWord], CellCursor);
     EXPECT_EQ(log[16].sprite[1][SpriteX], 56);
     EXPECT_EQ(log[16].sprite[1][SpriteY], 48);
 
     auto at = [&](int spell) -> const Shown & {
         for (const Shown &s : log)
-            if (s.sprite[2][0] == 8268 && (s.sprite[2][1] - 36) / 8 + s.sprite[2][2] - 100 == spell &&
+            if (s.sprite[2][0] == CellSpellPointer && (s.sprite[2][1] - 36) / 8 + s.sprite[2][2] - 100 == spell &&
                 Text(s.name, 9) == SpellNames[spell])
                 return s;
         static Shown none{};
@@ -463,7 +463,7 @@ TEST_F(PauseTest, WingFliesHomeOrCostsHealthInABossFight)
         WaitFrames(0);
         ASSERT_EQ(PauseMenu(), 0) << c.name;
 
-        EXPECT_EQ(Started(SoundWing), std::vector<int>{20}) << c.name;
+        EXPECT_EQ(Started(SoundFlash), std::vector<int>{20}) << c.name;
         int flight = c.item ? (c.z + 80) / 4 : 0;
         int shake = c.item && c.bossFight ? 16 : 0;
         ASSERT_EQ(log.size(), 34u + flight + shake) << c.name;
@@ -517,7 +517,7 @@ TEST_F(PauseTest, EndgameHoldsInThePromptUntilAChoiceThenEndsTheGame)
     EXPECT_EQ(QuitRequest, 0);
     EXPECT_EQ(TotalExp, 40);
     EXPECT_EQ(Text(&Layers[1][10][11], 7), "SAVEEND");
-    EXPECT_EQ(Sprites[126][SpriteY], 88);
+    EXPECT_EQ(Sprites[CursorSprite][SpriteY], 88);
 
     // A choice always leaves: QUIT here.
     ReopenWindowForTest();
@@ -579,9 +579,9 @@ TEST(PauseReplay, MenuHeldWhileClosingReopensIt)
     // at the next field frame, whose slide-in the replay's end cuts short.
     JsonValue s = RunReplay(dir, "1 NONE\n1 Z\n5 NONE\n1 A\n15 NONE\n1 A\n25 A\n");
     EXPECT_EQ(s["ScrollPairs"][1][1].num(), 112);
-    EXPECT_EQ(s["Sprites"][125][0].num(), 144);    // hidden when it closed
-    EXPECT_EQ(s["Sprites"][127][0].num(), 8254);   // the status bar's mark again
-    EXPECT_NE(s["Sprites"][28][0].num(), 144);     // the field frame between drew the hero
+    EXPECT_EQ(s["Sprites"][CursorLeftSprite][0].num(), 144);    // hidden when it closed
+    EXPECT_EQ(s["Sprites"][MaxHpSprite][0].num(), CellMaxHpMark);   // the status bar's mark again
+    EXPECT_NE(s["Sprites"][BodySprite][0].num(), 144);     // the field frame between drew the hero
 }
 
 // The ending, played in-process up to SAVEEND, then the real program
