@@ -584,6 +584,39 @@ TEST(PauseReplay, MenuHeldWhileClosingReopensIt)
     EXPECT_NE(s["Sprites"][BodySprite][0].num(), 144);     // the field frame between drew the hero
 }
 
+TEST(PauseReplay, WingThroughTheRealProgram)
+{
+    // From level 3's room (7, 6) with WING: MENU, up to WING, SHOT.
+    const std::string replay = "2 NONE\n1 A\n15 NONE\n1 UP\n1 NONE\n1 Z\n60 NONE\n";
+    std::string flags = "[0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,1,0,0,0,255,0,0,0,0]";
+    for (int fight : {0, 1}) {
+        std::string dir = MakeWorkDir("pause_replay_wing" + std::to_string(fight));
+        WriteFileText(dir + "/start.json", "{\"CurrentMap\": 1, \"LevelIndex\": 2, \"RoomX\": 7, \"RoomY\": 6, "
+                                           "\"BossFight\": " + std::to_string(fight) +
+                                               ", \"CurrentTrack\": " + std::to_string(fight ? TrackBoss : TrackLevel) +
+                                               ", \"ProgressFlags\": " + flags + "}");
+        int status = -1000;
+        JsonValue s = RunReplay(dir, replay, "--load-state start.json", &status);
+        ASSERT_EQ(status, 0) << fight;
+        EXPECT_EQ(s["Loop"].json(), "field");
+        if (!fight) {
+            EXPECT_EQ(s["CurrentMap"].num(), MapWorld);
+            EXPECT_EQ(s["RoomX"].num(), 3);
+            EXPECT_EQ(s["RoomY"].num(), 3);
+            EXPECT_EQ(s["CurrentTrack"].num(), TrackWorld);
+            EXPECT_EQ(s["RoomMap"].size(), 256u);
+            EXPECT_EQ(s["Layers"][2][0][0].num(), CellFloor);   // the world's floor, built
+            EXPECT_EQ(s["PlayerHp"].num(), 32);
+        } else {
+            EXPECT_EQ(s["CurrentMap"].num(), MapLevel);
+            EXPECT_EQ(s["RoomX"].num(), 7);
+            EXPECT_EQ(s["CurrentTrack"].num(), TrackBoss);
+            EXPECT_EQ(s["PlayerHp"].num(), 30);
+            EXPECT_LT(s["ActorZ"][0].num(), 0);   // falling back into the fight
+        }
+    }
+}
+
 // The ending, played in-process up to SAVEEND, then the real program
 // CONTINUEs from the save it wrote.
 TEST_F(PauseTest, EndingThenContinueGivesTheSecondPlaythrough)
