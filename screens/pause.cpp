@@ -218,8 +218,8 @@ int PauseMenu()
         if (TestFlag(FlagItems, ItemSpellList) && cursor == EntrySpell) {
             int step = (b & ButtonRight) ? 1 : (b & ButtonLeft) ? -1 : 0;
             if (b > 0) {
-                // Spell 0 is always learned; the bound only matters for a
-                // save file that says otherwise.
+                // Spell 0 is learned in every game; the bound only matters
+                // for a save or state file that says otherwise.
                 a = (a + step + 40) % 40;
                 for (int n = 0; n < SpellCount && !TestSpellFlag(a); n++)
                     a = (a + step + 40) % 40;
