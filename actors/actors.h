@@ -61,6 +61,7 @@ inline int SpellItemKind(int spell) { return KindSpellItem + spell - 8; }   // s
 // 113-130: the bodies and parts of the bosses.
 const int KindFirstBoss = 113;
 const int KindLastBoss = 130;
+const int KindOrb = 130;          // level 8's orbs: touching one darkens the room
 const int KindEmpty = 255;
 
 // Health, damage by element 1-4, bullet look; one row per kind 0-15.
@@ -109,6 +110,12 @@ void DrawActorSprites(int slot);
 void DrawActorCells(int slot, int base, int frame);
 void DrawActorColumn(int slot, int column, int x, int y, int z, int cell, int mirrored);
 void DrawQuad(int firstSprite, int cell, int x, int y, int mirrored);
+
+// Cells of shots, bullets and effects.
+const int CellShot = 51;        // + element: 52 FIRE .. 55 STONE
+const int CellBurst = 52;
+const int CellPuff = 79;
+const int CellBullet = 287;     // + look 1-3
 
 // Player shots.
 const int ShotSlots = 5;

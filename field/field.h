@@ -44,6 +44,8 @@ extern const StateVar RoomState[];
 
 int RoomBlockType(int map, int roomX, int roomY, int column, int row);
 bool RoomFlagSet();
+void SetRoomFlag();
+int RoomMapCode(int column, int row);   // 0 (floor) outside the room
 
 void LoadRoom();
 void PlaceRoomActors(int d);

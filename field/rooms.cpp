@@ -95,6 +95,20 @@ bool RoomFlagSet()
     return TestFlag((CurrentMap & 1) * 8 + (RoomY & 7), RoomX & 7);
 }
 
+void SetRoomFlag()
+{
+    SetFlag((CurrentMap & 1) * 8 + (RoomY & 7), RoomX & 7);
+}
+
+// Shots and bullets near an edge look one block past it; there is none,
+// and floor changes nothing inside the room.
+int RoomMapCode(int column, int row)
+{
+    if (column < 0 || column > 15 || row < 0 || row > 15)
+        return 0;
+    return RoomMap[row * 16 + column];
+}
+
 void ClearShotsAndBullets()
 {
     for (int s = 0; s < ShotSlots; s++)

@@ -14,6 +14,12 @@ extern int SpellEntry[8];
 extern int SpellEntryCount;
 extern int MagicPoints[4];
 extern int MagicPointsMax[4];
+// The weapon's elements, also the shots' kinds and the element blocks'.
+const int ElementFire = 1;
+const int ElementIce = 2;
+const int ElementWind = 3;
+const int ElementStone = 4;
+
 extern int WeaponElement;
 extern int WeaponLevel;
 extern int SpellEffect;          // 0 none, 1 SHIELD, 2 TIME STOP
