@@ -63,7 +63,8 @@ static void BounceShot(int s)
 {
     PlaySe(0);
     if (ShotDx[s] == 0) {
-        ShotDx[s] = -ShotDy[s];
+        ShotDy[s] = -ShotDy[s];
+        ShotDx[s] = ShotDy[s];
     } else {
         ShotDy[s] = ShotDx[s];
         ShotDx[s] = -ShotDx[s];
