@@ -53,7 +53,8 @@ const std::string NorthRound =
 const std::string ToEntrance =
     NorthOut +
     "42 UP      # y 184: row 12 only, clear of the wall in row 13\n"
-    "191 RIGHT  # into (4, 2) at x 4 and on to x 112\n";
+    "191 RIGHT  # into (4, 2) at x 4 and on to x 112\n"
+    "30 NONE    # the chaser's first bullet flies past\n";
 const std::string OntoHole = "66 UP      # the upper body reaches the hole's row 7\n";
 
 struct WorldRun {
@@ -82,14 +83,14 @@ TEST(WorldReplay, StartAndTheFourEdges)
     struct Case {
         const char *name;
         std::string replay;
-        int roomX, roomY, x, y, scrollX, scrollY;
+        int roomX, roomY, x, y, scrollX, scrollY, hp;
     } cases[] = {
-        {"start", "", 3, 3, 112, 200, 16, 108},
-        {"east", EastOut, 4, 3, 4, 168, 4, -1},
-        {"west", WestOut, 2, 3, 220, 168, 28, -1},
-        {"north", NorthOut, 3, 2, 140, 226, -1, 108},
-        {"south", NorthOut + "5 DOWN     # straight back\n", 3, 3, 140, 6, -1, 4},
-        {"east_and_back", EastOut + "3 LEFT\n", 3, 3, 220, 168, 28, -1},
+        {"start", "", 3, 3, 112, 200, 16, 108, 32},
+        {"east", EastOut, 4, 3, 4, 168, 4, -1, 32},
+        {"west", WestOut, 2, 3, 220, 168, 28, -1, 28},   // the walker by the west gap touches him
+        {"north", NorthOut, 3, 2, 140, 226, -1, 108, 32},
+        {"south", NorthOut + "5 DOWN     # straight back\n", 3, 3, 140, 6, -1, 4, 32},
+        {"east_and_back", EastOut + "3 LEFT\n", 3, 3, 220, 168, 28, -1, 32},
     };
     for (const Case &c : cases) {
         WorldRun r = Play(c.name, c.replay);
@@ -106,7 +107,7 @@ TEST(WorldReplay, StartAndTheFourEdges)
             EXPECT_EQ(r.s["ScrollY"].num(), c.scrollY) << c.name;
         }
         EXPECT_EQ(r.s["ActorZ"][0].num(), 0) << c.name;
-        EXPECT_EQ(r.s["PlayerHp"].num(), 32) << c.name;
+        EXPECT_EQ(r.s["PlayerHp"].num(), c.hp) << c.name;
     }
     WorldRun start = Play("start_track", "");
     EXPECT_EQ(start.s["CurrentTrack"].num(), TrackWorld);
@@ -121,10 +122,12 @@ TEST(WorldReplay, NorthRoundTheMapWrapsToTheBottomRow)
     EXPECT_EQ(r.s["CurrentMap"].num(), 0);
     EXPECT_EQ(r.s["RoomX"].num(), 3);
     EXPECT_EQ(r.s["RoomY"].num(), 7);
-    EXPECT_EQ(HeroX(r), 60);
-    EXPECT_EQ(HeroY(r), 226);
+    // In (3, 0) a bullet of the hovering shooters hits him (5) and pushes
+    // him 2 right and 4 up, so he leaves the top 4 frames early.
+    EXPECT_EQ(HeroX(r), 62);
+    EXPECT_EQ(HeroY(r), 222);
     EXPECT_EQ(r.s["ScrollY"].num(), 108);
-    EXPECT_EQ(r.s["PlayerHp"].num(), 32);   // no chasm on the way
+    EXPECT_EQ(r.s["PlayerHp"].num(), 27);   // and no chasm on the way
 }
 
 TEST(WorldReplay, JumpCarriesTheHeroOverAChasm)
@@ -152,7 +155,7 @@ TEST(WorldReplay, JumpCarriesTheHeroOverAChasm)
     EXPECT_EQ(over.s["ActorZ"][0].num(), 0);
     EXPECT_LT(HeroX(over) + 20, 112);
     EXPECT_EQ(HeroY(over), 168);
-    EXPECT_EQ(over.s["PlayerHp"].num(), 32);
+    EXPECT_EQ(over.s["PlayerHp"].num(), 28);   // the walker's touch on the way out, no fall
 }
 
 TEST(WorldReplay, ClosedEntranceIsWalkedOver)
