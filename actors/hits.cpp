@@ -140,7 +140,7 @@ static void PickUp(int kind)
 {
     if (kind <= 35) {
         int e = kind - 32;
-        if (MagicPointsMax[e] != 9)
+        if (MagicPointsMax[e] < 9)
             MagicPointsMax[e]++;
         MagicPoints[e] = MagicPointsMax[e];
         SetRoomFlag();
