@@ -36,7 +36,7 @@ static bool BulletSlot(int b) { return b >= 0 && b < BulletSlots; }
 static int BulletLook(int slot)
 {
     int kind = ActorKind[slot];
-    if (BossFight || kind >= 10)
+    if (BossFight || kind >= KindFirstGuardian)
         return 3;
     return kind >= 0 ? EnemyKindTable[kind][KindBulletLook] : 0;
 }

@@ -39,7 +39,7 @@ static void FaceHero(int slot)
 static void Fire(int slot)
 {
     SpawnBullet(slot);
-    PlaySe(6);
+    PlaySe(SoundEnemyFire);
 }
 
 // One step of a chaser's speed toward the hero, within -limit..limit.
@@ -69,10 +69,10 @@ static void LandGuardian(int slot)
     ActorVx[slot] = 0;
     ActorVy[slot] = 0;
     ShakeScreen();
-    PlaySe(9);
+    PlaySe(SoundBreak);
     if (ActorZ[0] >= 0) {
         PlayerHp -= 8;
-        PlaySe(5);
+        PlaySe(SoundHurt);
         ActorHurt[0] = 40;
         ActorZ[0] = -16;
         ActorVz[0] = 0;
@@ -114,7 +114,7 @@ static void Behave(int slot, bool blocked, int &dx, int &dy)
 {
     int anim = ActorAnim[slot];
     switch (ActorKind[slot]) {
-    case 1: {   // walks in eight directions, turning at walls
+    case KindWalker: {   // turns at walls and every 64 frames
         if (blocked || anim == 0)
             ActorDir[slot] = (ActorDir[slot] + 1) & 7;
         if (anim % 4 == 0) {
@@ -130,12 +130,12 @@ static void Behave(int slot, bool blocked, int &dx, int &dy)
         }
         break;
     }
-    case 2:   // paces up and down
+    case KindPacer:
         if (blocked)
             ActorDir[slot] = (ActorDir[slot] + 1) & 1;
         dy += ActorDir[slot] == 0 ? -1 : 1;
         break;
-    case 3: {   // bounces diagonally
+    case KindBouncer: {
         if (blocked || FrameCounter == 0)
             ActorDir[slot] = (ActorDir[slot] + 1) & 3;
         int dir = ActorDir[slot];
@@ -143,15 +143,15 @@ static void Behave(int slot, bool blocked, int &dx, int &dy)
         dy += dir >= 2 ? 1 : -1;
         break;
     }
-    case 4:
+    case KindHopper:
         ActorZ[slot] = HopTable[(anim >> 2) & 15];
         break;
-    case 5:   // turret
+    case KindTurret:
         FaceHero(slot);
         if (anim == 8)
             Fire(slot);
         break;
-    case 6:
+    case KindHoverShooter:
         ActorDir[slot] = HeroBelow(slot) ? 2 : 0;
         if (anim == 0) {
             ActorVx[slot] = RandomDraw() % 3 - 1;
@@ -164,7 +164,7 @@ static void Behave(int slot, bool blocked, int &dx, int &dy)
         }
         ActorZ[slot] = Hover(slot);
         break;
-    case 7:   // chases in the first half of every 256 frames
+    case KindChaser:   // only in the first half of every 256 frames
         FaceHero(slot);
         if (anim % 16 == 0)
             TurnToward(slot, 4);
@@ -175,7 +175,7 @@ static void Behave(int slot, bool blocked, int &dx, int &dy)
         if (anim == 16)
             Fire(slot);
         break;
-    case 8:
+    case KindFastChaser:
         FaceHero(slot);
         if (anim % 8 == 0)
             TurnToward(slot, 8);
@@ -183,7 +183,7 @@ static void Behave(int slot, bool blocked, int &dx, int &dy)
         dy += ActorVy[slot] / 4;
         ActorZ[slot] = Hover(slot);
         break;
-    case 9:   // creeps right and leaves the room at its edge
+    case KindSlowWalker:   // pushed by shots past 232, it leaves
         if (FrameCounter == 0)
             ActorX[slot]++;
         if (ActorX[slot] > 232) {
@@ -191,14 +191,14 @@ static void Behave(int slot, bool blocked, int &dx, int &dy)
             ActorKind[slot] = KindEmpty;
         }
         break;
-    case 10:   // bullets from random places
+    case KindRainGuardian:
         if (FramePhase4 == 0) {
             ActorX[8] = RandomPlace();
             ActorY[8] = RandomPlace();
             SpawnBullet(8);
         }
         break;
-    case 11:   // a minion in slots 2-5 in turn, whatever they held
+    case KindSummonGuardian:   // a minion in slots 2-5 in turn, whatever they held
         if (FrameCounter == 0) {
             int n = 2 + (ActorAnim[8] & 3);
             ActorKind[n] = KindMinion;
@@ -209,14 +209,14 @@ static void Behave(int slot, bool blocked, int &dx, int &dy)
             ActorAnim[8] = (ActorAnim[8] + 1) & 3;
         }
         break;
-    case 12:
+    case KindScatterGuardian:
         if (FrameCounter == 0)
             ScatterActors();
         break;
-    case 13:
+    case KindLeapGuardian:
         Leap(slot);
         break;
-    case 14:
+    case KindMinion:
         if (FramePhase8 == 0)
             SpawnBullet(slot);
         break;
@@ -235,7 +235,7 @@ static void DeathStep(int slot)
     if (ActorVz[slot] <= 12)
         return;
     int kind = ActorKind[slot];
-    if (kind >= 10 && kind <= 13)
+    if (kind >= KindFirstGuardian && kind <= KindLastGuardian)
         for (int n = SparkSprite; n < SparkSprite + 4; n++)
             HideSprite(n);
     if (RoomCode >= 'H' && RoomCode <= 'K') {
@@ -245,7 +245,7 @@ static void DeathStep(int slot)
     } else {
         ActorKind[slot] = KindMagicPointItem + (DropCycle & 3);
     }
-    ActorHp[slot] = 240;
+    ActorHp[slot] = HpShotProof;
     ActorZ[slot] = 0;
     ActorVz[slot] = 0;
 }
@@ -279,8 +279,8 @@ void UpdateEnemy(int slot)
     Behave(slot, blocked, dx, dy);
 
     int kind = ActorKind[slot];
-    if (kind >= 10 && kind <= 15) {
-        if (kind != 13) {
+    if (kind >= KindFirstGuardian && kind <= KindLastEnemy) {
+        if (kind != KindLeapGuardian) {
             ActorZ[slot] = Hover(slot);
             if (ActorAnim[slot] == 0) {
                 ActorVx[slot] = RandomDraw() % 3 - 1;

@@ -42,7 +42,7 @@ static int ShotDamage(int kind, int element)
         int d = ByLevel[WeaponLevel - 1];
         return LevelIndex == 7 ? d / 4 : d;
     }
-    if (kind < 1 || kind > 15 || element < 1 || element > 4)
+    if (kind < KindFirstEnemy || kind > KindLastEnemy || element < ElementFire || element > ElementStone)
         return 0;
     return EnemyKindTable[kind][element];
 }
@@ -61,7 +61,7 @@ static void SpringDecoy()
 
 static void BounceShot(int s)
 {
-    PlaySe(0);
+    PlaySe(SoundDeflect);
     if (ShotDx[s] == 0) {
         ShotDy[s] = -ShotDy[s];
         ShotDx[s] = ShotDy[s];
@@ -82,7 +82,7 @@ static bool RoomClearedByKills()
 
 static void Kill(int slot)
 {
-    PlaySe(13);
+    PlaySe(SoundEnemyDies);
     ActorVz[slot] = -4;
     ActorAnim[slot] = 4;
     if (!BossFight) {
@@ -101,7 +101,7 @@ void HitEnemyWithShots(int slot)
     if (slot < 1 || slot >= ActorSlots)
         return;
     int r = BossFight && slot == 1 ? 16 : 10;
-    if (ActorKind[slot] <= 0 || ActorHp[slot] <= 0 || ActorHp[slot] >= 255)
+    if (ActorKind[slot] <= 0 || ActorHp[slot] <= 0 || ActorHp[slot] >= HpUntouchable)
         return;
     for (int s = 0; s < ShotSlots; s++) {
         if (ShotKind[s] <= 0 || Abs(ActorX[slot] + 8 - ShotX[s]) >= r ||
@@ -113,12 +113,12 @@ void HitEnemyWithShots(int slot)
         }
         ActorX[slot] += ShotDx[s];
         ActorY[slot] += ShotDy[s];
-        if (ActorHp[slot] >= 240) {
+        if (ActorHp[slot] >= HpShotProof) {
             BounceShot(s);
             continue;
         }
         int d = ShotDamage(ActorKind[slot], ShotKind[s]);
-        PlaySe(d > 0 ? 3 : 0);
+        PlaySe(d > 0 ? SoundHit : SoundDeflect);
         ActorHp[slot] -= d;
         ClearShot(s);
 
@@ -138,35 +138,35 @@ void HitEnemyWithShots(int slot)
 // and gives 4 experience.
 static void PickUp(int kind)
 {
-    if (kind <= 35) {
-        int e = kind - 32;
+    if (kind < KindMagicPointItem) {
+        int e = kind - KindMagicMaxItem;
         if (MagicPointsMax[e] < 9)
             MagicPointsMax[e]++;
         MagicPoints[e] = MagicPointsMax[e];
         SetRoomFlag();
-    } else if (kind <= 39) {
+    } else if (kind < KindMaxHpItem) {
         int e = kind - KindMagicPointItem;
         if (MagicPoints[e] < MagicPointsMax[e])
             MagicPoints[e]++;
-    } else if (kind == 40) {
+    } else if (kind == KindMaxHpItem) {
         if (PlayerMaxHp < 128)
             PlayerMaxHp += 6;
         GainExp(200);
         SetRoomFlag();
-    } else if (kind <= 47) {
-        SetFlag(16, kind - 41);
-    } else if (kind <= 71) {
-        SetFlag(17 + (kind - 48) / 8, kind % 8);
-    } else if (kind <= 79) {
+    } else if (kind < KindLevelMapItem) {
+        SetFlag(FlagItems, kind - KindAbilityItem);
+    } else if (kind <= KindLastLevelItem) {
+        SetFlag(FlagLevelMaps + (kind - KindLevelMapItem) / 8, kind % 8);
+    } else if (kind < KindBossCallItem) {
         // The data has no kinds 72-79; they give only what every item gives.
-    } else if (kind <= 95) {
+    } else if (kind < KindSpellItem) {
         PlayerMaxHp += 2;
         PlayerHp += 2;
         TotalExp += 100;
-        SetFlag(24 - (kind - 80) / 8, kind % 8);
+        SetFlag(FlagBossCalls - (kind - KindBossCallItem) / 8, kind % 8);
     } else {
         SetRoomFlag();
-        SetFlag(21 + (kind - 96) / 8, kind % 8);
+        SetSpellFlag(kind - KindSpellItem + 8);
     }
 }
 
@@ -175,13 +175,13 @@ void TouchPlayer(int slot)
     if (slot < 1 || slot >= ActorSlots)
         return;
     int k = ActorKind[slot];
-    if (k <= 0 || k >= 255 || ActorHp[slot] <= 0 || Abs(ActorX[0] - ActorX[slot]) >= 14 ||
+    if (k <= 0 || k >= KindEmpty || ActorHp[slot] <= 0 || Abs(ActorX[0] - ActorX[slot]) >= 14 ||
         Abs(ActorY[0] - ActorY[slot]) >= 8 || Abs(ActorZ[0] - ActorZ[slot]) >= 8 || ActorHurt[0] != 0)
         return;
 
-    if (k == 11) {
+    if (k == KindSummonGuardian) {
         // This guardian is hurt only by ramming, and thrown back.
-        PlaySe(3);
+        PlaySe(SoundHit);
         ActorHp[slot] -= WeaponLevel;
         if (ActorX[slot] < ActorX[0])
             ActorVx[slot] -= 8;
@@ -193,27 +193,27 @@ void TouchPlayer(int slot)
             ActorVy[slot] += 8;
         ActorX[slot] += ActorVx[slot];
         ActorY[slot] += ActorVy[slot];
-    } else if (k < 32 || k > 111) {
+    } else if (k < KindMagicMaxItem || k > KindLastItem) {
         if (k == KindOrb) {
             if (ActorAnim[8] == 0) {
-                PlaySe(4);
-                SetDisplayFlags(0);   // the blackout of level 8's fight
+                PlaySe(SoundFall);
+                SetDisplayFlags(DisplayBlank);   // the blackout of level 8's fight
                 ActorAnim[8] = 100;
             }
-            ActorHp[slot] = 255;
+            ActorHp[slot] = HpUntouchable;
             ActorX[slot] = 0;
             ActorY[slot] = 0;
         } else {
-            PlaySe(5);
-            PlayerHp -= TestFlag(16, 5) ? 1 : 4;
+            PlaySe(SoundHurt);
+            PlayerHp -= TestFlag(FlagItems, ItemArmour) ? 1 : 4;
             ActorHurt[0] = 100;
         }
     } else {
         DropCycle = (DropCycle + 1) & 3;
-        PlaySe(1);
+        PlaySe(SoundPickUp);
         GainExp(4);
         PickUp(k);
-        ActorHp[slot] = 255;
+        ActorHp[slot] = HpUntouchable;
         ActorKind[slot] = KindEmpty;
     }
     DrawStatusBar();
@@ -228,11 +228,11 @@ void HitPlayerWithBullet(int b)
 
     if (Abs(ActorX[0] + 8 - px) < 8 && Abs(ActorY[0] + 8 - py) < 8 && ActorZ[0] > -8 && ActorHurt[0] == 0) {
         if (SpellEffect == 1) {
-            PlaySe(0);   // SHIELD takes it
+            PlaySe(SoundDeflect);   // SHIELD takes it
             GainExp(1);
         } else {
-            PlayerHp -= TestFlag(16, 5) ? 3 : 5;
-            PlaySe(5);
+            PlayerHp -= TestFlag(FlagItems, ItemArmour) ? 3 : 5;
+            PlaySe(SoundHurt);
             ActorHurt[0] = 50;
             if (ActorZ[0] >= 0)
                 SaveReturnPoint();
@@ -250,7 +250,7 @@ void HitPlayerWithBullet(int b)
         return;
     for (int s = 0; s < ShotSlots; s++)
         if (ShotKind[s] > 0 && Abs(ShotX[s] - px) < 12 && Abs(ShotY[s] - py) < 12 && ShotZ[s] > -8) {
-            PlaySe(0);
+            PlaySe(SoundDeflect);
             ClearBullet(b);
             if (WeaponLevel < 2)
                 ClearShot(s);
@@ -261,12 +261,12 @@ void HitPlayerWithBullet(int b)
 // A full gauge refills health; what went past it is lost.
 void GainExp(int n)
 {
-    if (TestFlag(16, 4))
+    if (TestFlag(FlagItems, ItemDoubleExp))
         n *= 2;
     PlayerExp += n;
     TotalExp += n;
     if (PlayerExp > 127) {
-        PlaySe(8);
+        PlaySe(SoundRefill);
         PlayerHp = PlayerMaxHp;
         PlayerExp = 0;
     }

@@ -70,7 +70,7 @@ void FireShot(int s)
 
     ShotTarget[s] = 0;
     for (int n = ActorSlots - 1; n >= 1; n--)
-        if (ActorHp[n] < 240) {
+        if (ActorHp[n] < HpShotProof) {
             ShotTarget[s] = n;
             break;
         }
@@ -83,7 +83,7 @@ static void SteerShot(int s)
         return;
     if (WeaponElement == ElementFire) {
         int t = ShotTarget[s];
-        if (t < 1 || t >= ActorSlots || ShotBounces[s] >= 1 || FramePhase4 != 0 || ActorHp[t] >= 240)
+        if (t < 1 || t >= ActorSlots || ShotBounces[s] >= 1 || FramePhase4 != 0 || ActorHp[t] >= HpShotProof)
             return;
         if (ShotX[s] < ActorX[t] && ShotDx[s] < 2)
             ShotDx[s]++;

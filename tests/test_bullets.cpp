@@ -72,7 +72,7 @@ TEST_F(Bullets, SeventeenthIsDroppedAndTheTurretStillSounds)
     UpdateEnemy(1);
     EXPECT_EQ(LiveBullets(), 16);
     EXPECT_EQ(BulletX[15], x);
-    EXPECT_TRUE(Sounds().count(6));
+    EXPECT_TRUE(Sounds().count(SoundEnemyFire));
     // A freed slot is the next one taken, the lowest first.
     ClearBullet(9);
     ClearBullet(4);
@@ -108,14 +108,14 @@ TEST_F(Bullets, FlyOverLowBlocksAndStopAtSolidOnesAndTheEdge)
     }
     // Gone on the frame its point px + 4 reaches x 144.
     EXPECT_EQ(frames, 140 - 40);
-    EXPECT_EQ(Sprites[SpriteBullet][SpriteWord], CellBlank);
+    EXPECT_EQ(Sprites[BulletSprite][SpriteWord], CellBlank);
 
     PutBullet(1, 1, 100, 100, 1, 0);
     for (int f = 0; f < 4; f++)
         UpdateBullet(1);
-    EXPECT_EQ(Sprites[SpriteBullet + 1][SpriteWord], 288);
-    EXPECT_EQ(Sprites[SpriteBullet + 1][SpriteX], 101 - ScrollX);
-    EXPECT_EQ(Sprites[SpriteBullet + 1][SpriteY], 100 - ScrollY);
+    EXPECT_EQ(Sprites[BulletSprite + 1][SpriteWord], CellBullet + 1);
+    EXPECT_EQ(Sprites[BulletSprite + 1][SpriteX], 101 - ScrollX);
+    EXPECT_EQ(Sprites[BulletSprite + 1][SpriteY], 100 - ScrollY);
 
     struct Case {
         int px, py, dx, dy, frames;
@@ -154,7 +154,7 @@ TEST_F(Bullets, HitTheHeroOnTheGroundOrLowInAJump)
         ClearShotsAndBullets();
         PlayerHp = 32;
         PlayerExp = 0;
-        ProgressFlags[16] = c.armour ? 32 : 0;
+        ProgressFlags[FlagItems] = c.armour ? 1 << ItemArmour : 0;
         SpellEffect = c.shield;
         ActorX[0] = 100;
         ActorY[0] = 100;
@@ -169,13 +169,13 @@ TEST_F(Bullets, HitTheHeroOnTheGroundOrLowInAJump)
         EXPECT_EQ(BulletKind[3] == 0, c.gone);
         EXPECT_EQ(ActorHurt[0], c.hurtAfter);
         if (c.gone && !c.shield) {
-            EXPECT_TRUE(Sounds().count(5));
+            EXPECT_TRUE(Sounds().count(SoundHurt));
             EXPECT_EQ(ActorX[0], 104);   // pushed by the bullet's speed in whole pixels
             EXPECT_EQ(ActorY[0], 99);
             EXPECT_EQ(ReturnX, c.z >= 0 ? 100 : 0);
         }
         if (c.shield) {
-            EXPECT_TRUE(Sounds().count(0));
+            EXPECT_TRUE(Sounds().count(SoundDeflect));
             EXPECT_EQ(ActorX[0], 100);
         }
     }
@@ -225,7 +225,7 @@ TEST_F(Bullets, IceShotsCancelThemAndLevelOneUsesTheShotUp)
         EXPECT_EQ(BulletKind[5] == 0, c.cancelled) << c.weapon << " " << c.level << " " << c.frame;
         EXPECT_EQ(ShotKind[0] == 0, c.firstUsed);
         EXPECT_EQ(ShotKind[1], 2);   // the second shot is never used up
-        EXPECT_EQ(Sounds().count(0), c.cancelled ? 1u : 0u);
+        EXPECT_EQ(Sounds().count(SoundDeflect), c.cancelled ? 1u : 0u);
     }
     // A shot high in the air or 12 pixels off misses the bullet.
     WeaponElement = 2;

@@ -101,7 +101,7 @@ TEST_F(Enemies, TurretFiresOncePerSixtyFourFramesAndStands)
         if (LiveBullets() > before) {
             fired++;
             EXPECT_EQ((anim + 1) & 63, 8);
-            EXPECT_TRUE(Sounds().count(6));
+            EXPECT_TRUE(Sounds().count(SoundEnemyFire));
             ClearShotsAndBullets();
         }
         ASSERT_EQ(ActorX[1], 60);
@@ -393,7 +393,7 @@ TEST_F(Enemies, DeathHopThenTheDropOfTheCycle)
 
 TEST_F(Enemies, GuardianRoomDropsItsSpellAtTheCentre)
 {
-    SetFlag(16, 7);
+    SetFlag(FlagItems, ItemFinalStage);
     SetFixtureRoom(0, 4, 1, 'I');
     SetFixtureActor(0, 4, 1, 1, 10, 120, 120);
     SetFixtureActor(0, 4, 1, 2, 14, 40, 40);
@@ -403,13 +403,13 @@ TEST_F(Enemies, GuardianRoomDropsItsSpellAtTheCentre)
         ActorHp[s] = 0;
         ActorVz[s] = -4;
     }
-    SetSprite(SpriteSpark, CellPuff, 10, 10);
+    SetSprite(SparkSprite, CellPuff, 10, 10);
     Run(40);
     EXPECT_EQ(ActorKind[1], 'I' + 28);
     EXPECT_EQ(ActorKind[2], 'I' + 28);
     EXPECT_EQ(ActorX[2], 120);
     EXPECT_EQ(ActorY[2], 120);
-    EXPECT_EQ(Sprites[SpriteSpark][SpriteWord], CellBlank);
+    EXPECT_EQ(Sprites[SparkSprite][SpriteWord], CellBlank);
     // Taken, the guardian stays away.
     TouchPlayer(1);
     Enter(0, 4, 1);

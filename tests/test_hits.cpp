@@ -28,8 +28,8 @@ TEST_F(Hits, DamageByTheEnemyTableAndThePush)
         EXPECT_EQ(ActorX[1], 102);
         EXPECT_EQ(ActorY[1], 98);
         std::set<int> heard = Sounds();
-        EXPECT_EQ(heard.count(3), c.damage > 0 ? 1u : 0u);
-        EXPECT_EQ(heard.count(0), c.damage > 0 ? 0u : 1u);
+        EXPECT_EQ(heard.count(SoundHit), c.damage > 0 ? 1u : 0u);
+        EXPECT_EQ(heard.count(SoundDeflect), c.damage > 0 ? 0u : 1u);
     }
     // Ten pixels off on any axis, height included, is a miss.
     for (int axis = 0; axis < 3; axis++) {
@@ -49,7 +49,7 @@ TEST_F(Hits, ShotsBounceOffShotProofActorsNineTimes)
     EXPECT_EQ(ShotDx[0], 2);
     EXPECT_EQ(ShotDy[0], 2);
     EXPECT_EQ(ActorY[2], 98);   // pushed by the speed before the bounce
-    EXPECT_TRUE(Sounds().count(0));
+    EXPECT_TRUE(Sounds().count(SoundDeflect));
     HitEnemyWithShots(2);
     EXPECT_EQ(ShotDx[0], -2);
     EXPECT_EQ(ShotDy[0], 2);
@@ -84,12 +84,12 @@ TEST_F(Hits, KillCountedOnceAndTheSecondShotFliesOn)
     EXPECT_EQ(PlayerExp, 8);
     EXPECT_EQ(ShotKind[0], 0);
     EXPECT_EQ(ShotKind[1], 1);
-    EXPECT_TRUE(Sounds().count(13));
+    EXPECT_TRUE(Sounds().count(SoundEnemyDies));
     HitEnemyWithShots(3);   // the next frame: a dying enemy is not hit
     EXPECT_EQ(ShotKind[1], 1);
     EXPECT_EQ(EnemiesLeft, 1);
     // With flag 16.4 the experience doubles.
-    SetFlag(16, 4);
+    SetFlag(FlagItems, ItemDoubleExp);
     Put(4, 8, 100, 100, 1);
     PutShot(2, 1, 108, 108);
     HitEnemyWithShots(4);
@@ -120,8 +120,8 @@ TEST_F(Hits, LastCountedKillClearsTheRoom)
         ForgetSounds();
         HitEnemyWithShots(1);
         EXPECT_EQ(EnemiesLeft, 0);
-        EXPECT_EQ(TestFlag(1, 2), c.cleared) << "room code " << c.code;
-        EXPECT_EQ(Sounds().count(12), c.cleared ? 1u : 0u) << c.code;
+        EXPECT_EQ(TestWorldRoomFlag(2, 1), c.cleared) << "room code " << c.code;
+        EXPECT_EQ(Sounds().count(SoundRoomEvent), c.cleared ? 1u : 0u) << c.code;
         if (c.code == ' ' || c.code == '!') {
             EXPECT_EQ(Code(7, 10), 0);   // the passage is open
             EXPECT_EQ(Code(8, 13), 0);
@@ -130,13 +130,13 @@ TEST_F(Hits, LastCountedKillClearsTheRoom)
     }
     // A room already cleared runs nothing again.
     SetFixtureRoom(0, 2, 1, ' ');
-    SetFlag(1, 2);
+    SetWorldRoomFlag(2, 1);
     Enter(0, 2, 1);
     ActorHp[1] = 1;
     PutShot(0, 1, 48, 48);
     ForgetSounds();
     HitEnemyWithShots(1);
-    EXPECT_EQ(Sounds().count(12), 0u);
+    EXPECT_EQ(Sounds().count(SoundRoomEvent), 0u);
 }
 
 TEST_F(Hits, PuzzleRoomOpensWhenBothTurretsStandNearTheTop)
@@ -148,8 +148,8 @@ TEST_F(Hits, PuzzleRoomOpensWhenBothTurretsStandNearTheTop)
     PutShot(0, 3, 68, 45, 0, -3);   // pushes turret 1 to y 34
     HitEnemyWithShots(1);
     EXPECT_EQ(ActorY[1], 34);
-    EXPECT_TRUE(TestFlag(1, 2));
-    EXPECT_TRUE(Sounds().count(12));
+    EXPECT_TRUE(TestWorldRoomFlag(2, 1));
+    EXPECT_TRUE(Sounds().count(SoundRoomEvent));
 
     std::memset(ProgressFlags, 0, sizeof ProgressFlags);
     Enter(0, 2, 1);
@@ -157,7 +157,7 @@ TEST_F(Hits, PuzzleRoomOpensWhenBothTurretsStandNearTheTop)
     Put(2, 5, 120, 34);
     PutShot(0, 3, 68, 48, 0, -3);   // 37: not yet
     HitEnemyWithShots(1);
-    EXPECT_FALSE(TestFlag(1, 2));
+    EXPECT_FALSE(TestWorldRoomFlag(2, 1));
 }
 
 TEST_F(Hits, BossFightRangeDamageAndNoExperience)
@@ -179,7 +179,7 @@ TEST_F(Hits, BossFightRangeDamageAndNoExperience)
         HitEnemyWithShots(1);
         EXPECT_EQ(ActorHp[1], 40 - c.damage) << c.level << " " << c.index;
         EXPECT_EQ(ShotKind[0], 0);
-        EXPECT_EQ(Sounds().count(c.damage ? 3 : 0), 1u);
+        EXPECT_EQ(Sounds().count(c.damage ? SoundHit : SoundDeflect), 1u);
     }
     Put(2, 117, 100, 100, 30);
     PutShot(0, 2, 108 + 15, 108);
@@ -247,7 +247,7 @@ TEST_F(Hits, TouchingEnemiesHurtsWhileNotBlinking)
     };
     for (const Case &c : cases) {
         PlayerHp = 32;
-        ProgressFlags[16] = c.armour ? 32 : 0;
+        ProgressFlags[FlagItems] = c.armour ? 1 << ItemArmour : 0;
         ActorHurt[0] = c.hurt;
         ActorZ[0] = -10;
         Put(4, 3, ActorX[0] + c.offX, ActorY[0] + c.offY, c.hp);
@@ -256,12 +256,12 @@ TEST_F(Hits, TouchingEnemiesHurtsWhileNotBlinking)
         TouchPlayer(4);
         EXPECT_EQ(PlayerHp, c.hit ? (c.armour ? 31 : 28) : 32) << c.offX << "," << c.offY << "," << c.offZ;
         EXPECT_EQ(ActorHurt[0], c.hit ? 100 : c.hurt);
-        EXPECT_EQ(Sounds().count(5), c.hit ? 1u : 0u);
+        EXPECT_EQ(Sounds().count(SoundHurt), c.hit ? 1u : 0u);
     }
     // Boss bodies hurt too.
     ActorHurt[0] = 0;
     ActorZ[0] = 0;
-    ProgressFlags[16] = 0;
+    ProgressFlags[FlagItems] = 0;
     Put(2, 129, ActorX[0], ActorY[0], 200);
     TouchPlayer(2);
     EXPECT_EQ(PlayerHp, 28);
@@ -308,12 +308,12 @@ TEST_F(Hits, OrbStartsTheBlackoutOnce)
     EXPECT_EQ(ActorHp[3], 255);
     EXPECT_EQ(ActorX[3], 0);
     EXPECT_EQ(PlayerHp, 32);
-    EXPECT_TRUE(Sounds().count(4));
+    EXPECT_TRUE(Sounds().count(SoundFall));
     ActorAnim[8] = 60;
     TouchPlayer(4);
     EXPECT_EQ(ActorAnim[8], 60);   // no new start while one runs
     EXPECT_EQ(ActorX[4], 0);
-    EXPECT_EQ(Sounds().count(4), 0u);
+    EXPECT_EQ(Sounds().count(SoundFall), 0u);
 }
 
 TEST_F(Hits, EveryItemKindIsPickedUp)
@@ -323,14 +323,26 @@ TEST_F(Hits, EveryItemKindIsPickedUp)
         int flagByte, flagBit;   // -1: none
         bool roomFlag;
     } cases[] = {
-        { 32, -1, 0, true }, { 35, -1, 0, true }, { 36, -1, 0, false }, { 39, -1, 0, false },
-        { 40, -1, 0, true }, { 41, 16, 0, false }, { 47, 16, 6, false }, { 48, 17, 0, false },
-        { 59, 18, 3, false }, { 71, 19, 7, false }, { 75, -1, 0, false }, { 80, 24, 0, false },
-        { 87, 24, 7, false }, { 92, 23, 4, false }, { 96, 21, 0, true }, { 111, 22, 7, true },
+        { 32, -1, 0, true },
+        { 35, -1, 0, true },
+        { 36, -1, 0, false },
+        { 39, -1, 0, false },
+        { 40, -1, 0, true },
+        { 41, FlagItems, ItemWing, false },
+        { 47, FlagItems, ItemAllSpells, false },
+        { 48, FlagLevelMaps, 0, false },
+        { 59, FlagBossMarkers, 3, false },
+        { 71, FlagBossRefills, 7, false },
+        { 75, -1, 0, false },   // no such item in the data: only what every item gives
+        { 80, FlagBossCalls, 0, false },
+        { 87, FlagBossCalls, 7, false },
+        { 92, FlagGates, 4, false },
+        { 96, FlagSpells + 1, 0, true },
+        { 111, FlagSpells + 2, 7, true },
     };
     for (const Case &c : cases) {
         std::memset(ProgressFlags, 0, sizeof ProgressFlags);
-        ProgressFlags[20] = 255;
+        ProgressFlags[FlagSpells] = 255;
         for (int e = 0; e < 4; e++) {
             MagicPoints[e] = 1;
             MagicPointsMax[e] = 3;
@@ -348,8 +360,8 @@ TEST_F(Hits, EveryItemKindIsPickedUp)
         EXPECT_EQ(ActorKind[5], KindEmpty) << c.kind;
         EXPECT_EQ(ActorHp[5], 255);
         EXPECT_EQ(DropCycle, 0);
-        EXPECT_TRUE(Sounds().count(1));
-        EXPECT_EQ(TestFlag(1, 2), c.roomFlag) << c.kind;
+        EXPECT_TRUE(Sounds().count(SoundPickUp));
+        EXPECT_EQ(TestWorldRoomFlag(2, 1), c.roomFlag) << c.kind;
         int set = 0;
         for (int b = 0; b < 25; b++)
             set += __builtin_popcount(ProgressFlags[b]);
@@ -418,7 +430,7 @@ TEST_F(Hits, ExperienceFillsTheGaugeAndRefillsHealth)
         { 60, 34, 1, 0, 32 },
     };
     for (const Case &c : cases) {
-        ProgressFlags[16] = c.doubled ? 16 : 0;
+        ProgressFlags[FlagItems] = c.doubled ? 1 << ItemDoubleExp : 0;
         PlayerExp = c.before;
         TotalExp = 1000;
         PlayerHp = 10;
@@ -427,7 +439,7 @@ TEST_F(Hits, ExperienceFillsTheGaugeAndRefillsHealth)
         EXPECT_EQ(PlayerExp, c.after) << c.before << "+" << c.gain;
         EXPECT_EQ(PlayerHp, c.hp);
         EXPECT_EQ(TotalExp, 1000 + c.gain * (c.doubled ? 2 : 1));
-        EXPECT_EQ(Sounds().count(8), c.hp == 32 ? 1u : 0u);
+        EXPECT_EQ(Sounds().count(SoundRefill), c.hp == 32 ? 1u : 0u);
     }
 }
 

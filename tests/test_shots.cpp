@@ -23,7 +23,7 @@ TEST_F(Shots, LimitOfShotsAtOnceByElement)
         EXPECT_EQ(LiveShots(), limits[element]) << "element " << element;
         for (int s = 0; s < limits[element]; s++)
             EXPECT_EQ(ShotKind[s], element);
-        EXPECT_TRUE(Sounds().count(14));
+        EXPECT_TRUE(Sounds().count(SoundShot));
     }
 }
 
@@ -111,7 +111,7 @@ TEST_F(Shots, EachBlockByElementAndLevel)
         EXPECT_EQ(ShotKind[0] != 0, c.flies) << "code " << c.code;
         bool broken = c.after == 0 && c.code != 0;
         EXPECT_EQ(BurstStep, broken ? 1 : 8) << "code " << c.code;
-        EXPECT_EQ(Sounds().count(9), broken ? 1u : 0u);
+        EXPECT_EQ(Sounds().count(SoundBreak), broken ? 1u : 0u);
         EXPECT_EQ(BreakableLeft, before - (broken ? 1 : 0));
         if (broken) {
             EXPECT_EQ(BurstX, 16 * 8 + 4);
@@ -123,7 +123,7 @@ TEST_F(Shots, EachBlockByElementAndLevel)
 TEST_F(Shots, CrackedBlockInRoomSevenGivesItsItem)
 {
     SetFixtureRoom(0, 1, 0, '7', 100, 90);
-    SetFlag(0, 1);   // cleared before: a broken cracked block offers the item again
+    SetWorldRoomFlag(1, 0);   // cleared before: a broken cracked block offers the item again
     Enter(0, 1, 0);
     RoomMap[5 * 16 + 8] = 39;
     PutShot(0, 1, 124, 76, 2, 0);
@@ -216,8 +216,8 @@ TEST_F(Shots, StoneFallsFromTheAirAndSinksInChasms)
         UpdateShot(0);
         EXPECT_EQ(ShotZ[0], f < 5 ? -5 + f : 0);
     }
-    EXPECT_EQ(Sprites[0][SpriteWord], 55);
-    EXPECT_EQ(Sprites[0][SpriteY], ShotY[0] - ScrollY);
+    EXPECT_EQ(Sprites[ShotSprite][SpriteWord], CellShot + ElementStone);
+    EXPECT_EQ(Sprites[ShotSprite][SpriteY], ShotY[0] - ScrollY);
 
     // Over a chasm: one pixel more per frame, gone once below 8.
     for (int c = 0; c < 16; c++)
@@ -232,7 +232,7 @@ TEST_F(Shots, StoneFallsFromTheAirAndSinksInChasms)
         }
     }
     EXPECT_EQ(frames, 10);   // -1, 1, then a pixel a frame down to 8; at 9 it is gone
-    EXPECT_EQ(Sprites[0][SpriteWord], CellBlank);
+    EXPECT_EQ(Sprites[ShotSprite][SpriteWord], CellBlank);
     // Another element flies over the chasm.
     PutShot(0, 1, 100, 60, 1, 0, 0);
     UpdateShot(0);
