@@ -53,7 +53,6 @@ const Entry Entries[] = {
 // Row 0: back in the entrance room.
 const int BackX = 112, BackY = 180, BackFacing = 2, BackScrollX = 16, BackScrollY = 108;
 
-const std::string Title = "1 NONE\n1 Z\n";   // the title's pause, then CONTINUE
 
 // A saved game of the fresh state with these flags set.
 std::string SaveWith(const std::vector<std::pair<int, int>> &flags)
@@ -256,12 +255,22 @@ struct EntryRun {
     int status = -1000;
 };
 
+// A new game with the save's flags. The routes are found over rooms whose
+// enemies stand where the room puts them, but they move, touch and shoot:
+// the hero starts blinking long enough for the whole walk, so that nothing
+// hurts or pushes him off his way (the enemies' own fights are the combat
+// tests' business). The first word of a loaded run is its first poll.
 EntryRun Play(const std::string &name, const std::string &save, const std::string &replay)
 {
     EntryRun r;
     std::string dir = MakeWorkDir("entry_" + name);
-    WriteFileText(dir + "/qdww.sav", save);
-    r.s = RunReplay(dir, Title + replay, "", &r.status);
+    nlohmann::json flags = nlohmann::json::array();
+    for (int b = 0; b < FlagBytes; b++)
+        flags.push_back((unsigned char)save[41 + b]);
+    std::vector<int> hurt(ActorSlots, 0);
+    hurt[0] = 32767;
+    WriteFileText(dir + "/start.json", nlohmann::json{{"ProgressFlags", flags}, {"ActorHurt", hurt}}.dump());
+    r.s = RunReplay(dir, "1 NONE\n" + replay, "--load-state start.json", &r.status);
     return r;
 }
 
