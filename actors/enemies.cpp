@@ -189,6 +189,7 @@ static void Behave(int slot, bool blocked, int &dx, int &dy)
         if (ActorX[slot] > 232) {
             SetRoomFlag();
             ActorKind[slot] = KindEmpty;
+            ActorHp[slot] = HpUntouchable;   // empty: no shot meets it there
         }
         break;
     case KindRainGuardian:

@@ -429,6 +429,11 @@ TEST_F(Enemies, SlowWalkerLeavesAtTheRightEdge)
     UpdateEnemy(1);
     EXPECT_EQ(ActorKind[1], KindEmpty);
     EXPECT_TRUE(RoomFlagSet());
+    // The slot is empty: a shot flies through where it stood.
+    EXPECT_EQ(ActorHp[1], HpUntouchable);
+    PutShot(1, 1, ActorX[1] + 8, ActorY[1] + 8, 2, 0);
+    HitEnemyWithShots(1);
+    EXPECT_EQ(ShotKind[1], 1);
 }
 
 TEST_F(Enemies, PositionsStayInTheRoomWhateverTheTablesHold)
