@@ -6,6 +6,10 @@
 // writes them as letters U R D L so that it reads like the spell list.
 #include "magic/magic.h"
 
+#include "actors/actors.h"
+#include "display/display.h"
+#include "field/field.h"
+#include "save/save.h"
 #include "screens/screens.h"
 #include "sound/sound.h"
 
@@ -175,10 +179,122 @@ void ClearSpellEntry()
     DrawSpellEntry();
 }
 
-// The spells' effects come with the field and combat; until then every
-// cast is refused, silently, as a failed one is.
+// Bit 16.6 (an item) makes every spell count as learned.
+static bool Learned(int i)
+{
+    return TestFlag(20 + i / 8, i % 8) || TestFlag(16, 6);
+}
+
+// The gate test of spell i: the entrance room 224 + (i - 23) of the world
+// map whose room flag is still clear. The CALLBOSS spells fall back on it
+// with rooms 233-239, which no room carries.
+static bool CastGateSpell(int i)
+{
+    if (RoomCode - 224 != i - 23 || RoomCode < 224 || RoomCode > 239 || TestFlag(RoomY, RoomX))
+        return false;
+    PlaySe(9);
+    FlashScreen(4);
+    OpenRoomGate();
+    return true;
+}
+
+static bool CastBossSpell(int i)
+{
+    if (RoomCode - 240 != i - 31 || RoomCode < 240 || TestFlag(RoomY + 8, RoomX))
+        return CastGateSpell(i);
+    PlaySe(7);
+    FlashScreen(4);
+    StartBossFight();
+    return true;
+}
+
+// Only the gate and boss spells can still refuse here.
+static bool CastEffect(int i)
+{
+    if (i < 16) {
+        PlaySe(1);
+        WeaponElement = i % 4 + 1;
+        WeaponLevel = i / 4 + 1;
+        return true;
+    }
+    switch (i) {
+    case 16:   // ROCKCRUSH
+        PlaySe(9);
+        ShakeScreen();
+        for (int b = 0; b < 256; b++)
+            if (RoomMap[b] >= 32 && RoomMap[b] <= 35)
+                ClearBlock(b % 16, b / 16);
+        return true;
+    case 17:   // TIME STOP: the music stays away until a track is next started
+        StopMusicFast();
+        SpellEffectTimer = 375;
+        SpellEffect = 2;
+        return true;
+    case 18:   // HEALING
+        PlaySe(8);
+        PlayerHp += 20;
+        if (PlayerHp > PlayerMaxHp)
+            PlayerHp = PlayerMaxHp;
+        return true;
+    case 19:   // FLUSH OUT
+        PlaySe(7);
+        FlashScreen(4);
+        for (int b = 0; b < BulletSlots; b++)
+            ClearBullet(b);
+        return true;
+    case 20:   // EARTHWIND
+        PlaySe(8);
+        PlayerHp = PlayerMaxHp;
+        return true;
+    case 21:   // SHIELD
+        PlaySe(1);
+        SpellEffectTimer = 1500;
+        SpellEffect = 1;
+        return true;
+    case 22:   // JOSHUAEYE: the marks last until the room is built again
+        PlaySe(7);
+        FlashScreen(4);
+        for (int y = 0; y < 32; y++)
+            for (int x = 0; x < 32; x++) {
+                int code = RoomMap[(y / 2) * 16 + x / 2];
+                if (code == 254 || code == 12)
+                    PutCell(0, x, y, ReadCell(0, x, y) | CellTint);
+            }
+        return true;
+    case 23:   // ABUSOLUTE
+        PlaySe(1);
+        ActorHurt[0] = 1500;
+        return true;
+    }
+    if (i < 32)
+        return CastGateSpell(i);
+    return CastBossSpell(i);
+}
+
+// Points are tested before the look-up and spent only after the effect
+// worked; every refusal is silent and costs nothing.
 void CastSpell()
 {
+    uint32_t sequence = 0;
+    int count[4] = {};
+    for (int n = 0; n < 8; n++) {
+        sequence <<= 4;
+        if (SpellEntry[n] > 0) {
+            sequence += SpellEntry[n];
+            count[(SpellEntry[n] - 1) & 3]++;
+        }
+    }
+    bool covered = true;
+    for (int k = 0; k < 4; k++)
+        if (count[k] > MagicPoints[k])
+            covered = false;
+    int spell = -1;
+    for (int i = 0; covered && i < SpellCount && spell < 0; i++)
+        if (SpellSequences[i] == sequence)
+            spell = i;
+    if (spell >= 0 && Learned(spell) && CastEffect(spell))
+        for (int n = 0; n < 8 && SpellEntry[n] > 0; n++)
+            MagicPoints[(SpellEntry[n] - 1) & 3]--;
     ClearSpellEntry();
     DrawStatusBar();
 }

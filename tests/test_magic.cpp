@@ -1,0 +1,423 @@
+// test_magic.cpp -- casting: every spell entered as button presses through
+// the hero's step, with its cost, its sound, its flash or shake and its
+// effect, and every refusal leaving the game as it was.
+#include "fieldfixture.h"
+
+#include "screens/screens.h"
+#include "sound/sound.h"
+
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+// F I W S element blocks, c cracked, h hard, f false wall, x hidden hole.
+const std::initializer_list<const char *> PlainRoom = {
+    "################",
+    "#..............#",
+    "#.FIWS..ch.....#",
+    "#..............#",
+    "#..f.......x...#",
+    "#..............#",
+};
+
+class Magic : public FieldTest {
+protected:
+    void SetUp() override
+    {
+        FieldTest::SetUp();
+        InitAudio(false);
+        LoadSounds();
+        for (int b = 20; b <= 24; b++)
+            ProgressFlags[b] = 255;
+        for (int k = 0; k < 4; k++)
+            MagicPoints[k] = MagicPointsMax[k] = 9;
+        WeaponElement = 1;
+        WeaponLevel = 1;
+        SpellEffect = SpellEffectTimer = 0;
+        PlayerHp = 10;
+        for (int b = 0; b < BulletSlots; b++)
+            ClearBullet(b);
+        DrawFixtureRoom(0, 0, 0, PlainRoom);
+        Enter(0, 0, 0);
+        PlayMusic(0);
+    }
+    void TearDown() override
+    {
+        EndAudio();
+        FieldTest::TearDown();
+    }
+
+public:
+    // MAGIC held, one press per direction, MAGIC let go.
+    void EnterSpell(const char *letters)
+    {
+        Step(KeyMagic);
+        for (const char *p = letters; *p; p++) {
+            int bit = *p == 'U' ? ButtonUp : *p == 'R' ? ButtonRight : *p == 'D' ? ButtonDown : ButtonLeft;
+            Step(KeyMagic | bit);
+            Step(KeyMagic);
+        }
+        Step(0);
+    }
+    void Cast()
+    {
+        Step(KeyShot);
+        Step(0);
+    }
+    // The effects heard from now on: the mixer is not pulled, so a started
+    // effect stays playing.
+    static void Hush()
+    {
+        for (int n = 0; n < EffectCount; n++) {
+            HaltSound(EffectHandles[n]);
+            EffectGuard[n] = 0;
+        }
+    }
+    static std::set<int> Heard()
+    {
+        std::set<int> heard;
+        for (int n = 0; n < EffectCount; n++)
+            if (IsSoundPlaying(EffectHandles[n]) == 1)
+                heard.insert(n);
+        return heard;
+    }
+    static std::string WeaponBox()
+    {
+        std::string s;
+        for (int x = 18; x <= 26; x++) {
+            int w = Layers[1][16][x];
+            s += w >= 434 && w < 460 ? (char)('A' + w - 434) : w >= 424 && w < 434 ? (char)('0' + w - 424) : ' ';
+        }
+        return s;
+    }
+};
+
+// A world room of the gate of level n, its hole's corner at block (8, 7).
+void GateRoom(int n)
+{
+    DrawFixtureRoom(0, n - 1, 1, { "", "", "", "", "", "", "", "........o" });
+    SetFixtureRoom(0, n - 1, 1, 224 + n);
+    CurrentMap = 0;
+    LevelIndex = -1;
+    RoomX = n - 1;
+    RoomY = 1;
+    LoadRoom();
+}
+
+bool GateOpened(int n) { return TestFlag(1, n - 1) && Layers[2][14][16] == 293 && RoomX == n - 1; }
+
+// The summoning room of level n on the level map.
+void BossRoom(int n)
+{
+    SetFixtureRoom(1, n - 1, 5, 240 + n);
+    CurrentMap = 1;
+    LevelIndex = n - 1;
+    RoomX = n - 1;
+    RoomY = 5;
+    LoadRoom();
+}
+
+bool FightStarted() { return BossFight == 1 && RoomMap[0] == 255 && RoomMap[8] == 255 && CurrentTrack == 2; }
+
+// Everything a refused cast must leave alone.
+struct Snapshot {
+    int cells[32][32];
+    unsigned char map[256], flags[25];
+    int points[4], weapon[2], hp, effect[2], hurt, bullets[BulletSlots], track, room[3];
+    unsigned char fight;
+
+    static Snapshot Take()
+    {
+        Snapshot s;
+        std::memcpy(s.cells, Layers[0], sizeof s.cells);
+        std::memcpy(s.map, RoomMap, sizeof s.map);
+        std::memcpy(s.flags, ProgressFlags, sizeof s.flags);
+        std::memcpy(s.points, MagicPoints, sizeof s.points);
+        std::memcpy(s.bullets, BulletKind, sizeof s.bullets);
+        s.weapon[0] = WeaponElement;
+        s.weapon[1] = WeaponLevel;
+        s.hp = PlayerHp;
+        s.effect[0] = SpellEffect;
+        s.effect[1] = SpellEffectTimer;
+        s.hurt = ActorHurt[0];
+        s.track = CurrentTrack;
+        s.room[0] = CurrentMap;
+        s.room[1] = RoomX;
+        s.room[2] = RoomY;
+        s.fight = BossFight;
+        return s;
+    }
+    bool operator==(const Snapshot &o) const
+    {
+        return !std::memcmp(cells, o.cells, sizeof cells) && !std::memcmp(map, o.map, sizeof map) &&
+               !std::memcmp(flags, o.flags, sizeof flags) && !std::memcmp(points, o.points, sizeof points) &&
+               !std::memcmp(bullets, o.bullets, sizeof bullets) && weapon[0] == o.weapon[0] &&
+               weapon[1] == o.weapon[1] && hp == o.hp && effect[0] == o.effect[0] &&
+               effect[1] == o.effect[1] && hurt == o.hurt && track == o.track && room[0] == o.room[0] &&
+               room[1] == o.room[1] && room[2] == o.room[2] && fight == o.fight;
+    }
+};
+
+void SpawnTwoBullets()
+{
+    BulletKind[0] = 1;
+    BulletKind[15] = 3;
+    BulletX[15] = 400;
+}
+
+// One weapon spell: its element and level, and the name in the box.
+struct WeaponCase {
+    const char *letters;
+    int element, level;
+};
+
+// One of the other spells, or a refusal (effect == nullptr). frames: the
+// frames the cast itself runs (shake 16, spell flash 8, gate flash 60).
+struct Case {
+    const char *what;
+    const char *letters;
+    void (*setup)();
+    std::set<int> sounds;
+    int frames;
+    bool (*effect)();
+};
+
+} // namespace
+
+TEST_F(Magic, TheSixteenWeaponSpellsSetElementAndLevel)
+{
+    const WeaponCase cases[16] = {
+        { "U", 1, 1 },      { "R", 2, 1 },      { "D", 3, 1 },      { "L", 4, 1 },
+        { "UU", 1, 2 },     { "RR", 2, 2 },     { "DD", 3, 2 },     { "LL", 4, 2 },
+        { "UUUU", 1, 3 },   { "RRRR", 2, 3 },   { "DDDD", 3, 3 },   { "LLLL", 4, 3 },
+        { "UUUUUU", 1, 4 }, { "RRRRRR", 2, 4 }, { "DDDDDD", 3, 4 }, { "LLLLLL", 4, 4 },
+    };
+    for (int i = 0; i < 16; i++) {
+        const WeaponCase &c = cases[i];
+        SCOPED_TRACE(c.letters);
+        for (int k = 0; k < 4; k++)
+            MagicPoints[k] = 9;
+        WeaponElement = c.element == 4 && c.level == 4 ? 1 : 4;
+        WeaponLevel = WeaponElement == 1 ? 1 : 4;
+        EnterSpell(c.letters);
+        Hush();
+        int before = PresentCounter;
+        Cast();
+        EXPECT_EQ(WeaponElement, c.element);
+        EXPECT_EQ(WeaponLevel, c.level);
+        EXPECT_EQ(WeaponBox(), SpellNames[i]);
+        EXPECT_EQ(Heard(), std::set<int>{1});
+        EXPECT_EQ(PresentCounter - before, 0);
+        int n = (int)std::strlen(c.letters);
+        EXPECT_EQ(MagicPoints[c.element - 1], 9 - n);
+        EXPECT_EQ(MagicPoints[0] + MagicPoints[1] + MagicPoints[2] + MagicPoints[3], 36 - n);
+        EXPECT_EQ(SpellEntryCount, 0);
+    }
+}
+
+TEST_F(Magic, EverySpellAndEveryRefusal)
+{
+    const Case cases[] = {
+        { "ROCKCRUSH", "URDL", nullptr, {9}, 16, +[] {
+              // The element blocks go, cracked and hard blocks stay.
+              bool gone = true;
+              for (int x = 2; x <= 5; x++)
+                  gone = gone && RoomMap[2 * 16 + x] == 0 && Layers[0][4][2 * x] == 158 &&
+                         Layers[0][5][2 * x + 1] == 158;
+              return gone && RoomMap[2 * 16 + 8] == 38 && RoomMap[2 * 16 + 9] == 37 &&
+                     std::abs(ScrollPairs[0][0] - ScrollX) <= 3 && std::abs(ScrollPairs[0][1] - ScrollY) <= 3;
+          } },
+        { "TIME STOP", "DDLL", nullptr, {}, 0, +[] {
+              return SpellEffect == 2 && SpellEffectTimer == 375 && CurrentTrack == -1 && TrackFadeStep[0] == -5;
+          } },
+        { "HEALING", "DRRD", nullptr, {8}, 0, +[] { return PlayerHp == 30; } },
+        { "HEALING at full health", "DRRD", +[] { PlayerHp = 32; }, {8}, 0, +[] { return PlayerHp == 32; } },
+        { "FLUSH OUT", "UURR", SpawnTwoBullets, {7}, 8, +[] {
+              int live = 0;
+              for (int b = 0; b < BulletSlots; b++)
+                  live += BulletKind[b] != 0;
+              return live == 0 && BulletX[15] == -8 && DisplayFlags == 775;
+          } },
+        { "EARTHWIND", "LURLUR", nullptr, {8}, 0, +[] { return PlayerHp == 32; } },
+        { "SHIELD", "URLURL", nullptr, {1}, 0, +[] {
+              UpdateActors();   // the hero is drawn red
+              return SpellEffect == 1 && SpellEffectTimer == 1500 && (Sprites[30][SpriteWord] & CellTint) &&
+                     (Sprites[29][SpriteWord] & CellTint);
+          } },
+        { "JOSHUAEYE", "ULRDURDL", nullptr, {7}, 8, +[] {
+              // Only the false wall (3, 4) and the hidden hole (11, 4) are marked.
+              int marked = 0;
+              for (int y = 0; y < 32; y++)
+                  for (int x = 0; x < 32; x++)
+                      marked += (Layers[0][y][x] & CellTint) != 0;
+              bool ok = marked == 8 && (Layers[0][8][6] & CellTint) && (Layers[0][9][7] & CellTint) &&
+                        (Layers[0][8][22] & CellTint) && (Layers[0][9][23] & CellTint);
+              LoadRoom();   // the marks last until the room is built again
+              for (int y = 0; y < 32; y++)
+                  for (int x = 0; x < 32; x++)
+                      ok = ok && !(Layers[0][y][x] & CellTint);
+              return ok;
+          } },
+        { "ABUSOLUTE", "UUDDLRLR", nullptr, {1}, 0, +[] { return ActorHurt[0] == 1500; } },
+        { "OPENGATE1", "UR", +[] { GateRoom(1); }, {9}, 68, +[] { return GateOpened(1); } },
+        { "OPENGATE2", "DUDU", +[] { GateRoom(2); }, {9}, 68, +[] { return GateOpened(2); } },
+        { "OPENGATE3", "UUR", +[] { GateRoom(3); }, {9}, 68, +[] { return GateOpened(3); } },
+        { "OPENGATE4", "ULDL", +[] { GateRoom(4); }, {9}, 68, +[] { return GateOpened(4); } },
+        { "OPENGATE5", "RRRU", +[] { GateRoom(5); }, {9}, 68, +[] { return GateOpened(5); } },
+        { "OPENGATE6", "RRDDLLUU", +[] { GateRoom(6); }, {9}, 68, +[] { return GateOpened(6); } },
+        { "OPENGATE7", "LRURL", +[] { GateRoom(7); }, {9}, 68, +[] { return GateOpened(7); } },
+        { "OPENGATE8", "DRLUDRLD", +[] { GateRoom(8); }, {9}, 68, +[] { return GateOpened(8); } },
+        { "CALLBOSS1", "DRU", +[] { BossRoom(1); }, {7}, 68, FightStarted },
+        { "CALLBOSS2", "LLRR", +[] { BossRoom(2); }, {7}, 68, FightStarted },
+        { "CALLBOSS3", "LDRU", +[] { BossRoom(3); }, {7}, 68, FightStarted },
+        { "CALLBOSS4", "DDDDU", +[] { BossRoom(4); }, {7}, 68, FightStarted },
+        { "CALLBOSS5", "LRUD", +[] { BossRoom(5); }, {7}, 68, FightStarted },
+        { "CALLBOSS6", "UULLDDRR", +[] { BossRoom(6); }, {7}, 68, FightStarted },
+        { "CALLBOSS7", "UURDLU", +[] { BossRoom(7); }, {7}, 68, FightStarted },
+        { "CALLBOSS8", "LDRLDRLR", +[] { BossRoom(8); }, {7}, 68, FightStarted },
+        { "CALLBOSS8 unlearned with bit 16.6", "LDRLDRLR", +[] {
+              BossRoom(8);
+              ProgressFlags[24] = 0;
+              SetFlag(16, 6);
+          }, {7}, 68, FightStarted },
+        // The refill comes before the sequence is paid, so the fight starts
+        // with the CALLBOSS cost already spent.
+        { "CALLBOSS2 with the level's refill item", "LLRR", +[] {
+              BossRoom(2);
+              SetFlag(19, 1);
+              MagicPoints[0] = 3;
+          }, {7}, 68, +[] {
+              return FightStarted() && PlayerHp == 32 && MagicPoints[0] == 9 && MagicPoints[1] == 7 &&
+                     MagicPoints[3] == 7;
+          } },
+        // CALLBOSS falls back on the gate test with rooms 233-239.
+        { "CALLBOSS1 in room 233", "DRU", +[] {
+              GateRoom(1);
+              RoomCode = 233;
+          }, {9}, 68, +[] { return TestFlag(1, 0) && BossFight == 0; } },
+
+        { "points short: FIRE  LV4 with five up", "UUUUUU", +[] { MagicPoints[0] = 5; }, {}, 0, nullptr },
+        { "points short with a match elsewhere", "DRRD", +[] { MagicPoints[1] = 1; }, {}, 0, nullptr },
+        { "unmatched", "UUU", nullptr, {}, 0, nullptr },
+        { "unmatched, long", "RDLURDLU", nullptr, {}, 0, nullptr },
+        { "not learned", "URDL", +[] { ProgressFlags[22] = 0xFE; }, {}, 0, nullptr },
+        { "weapon not learned", "UUUU", +[] { ProgressFlags[21] = 0xFE; }, {}, 0, nullptr },
+        { "gate spell in a plain room", "UR", nullptr, {}, 0, nullptr },
+        { "gate spell of another level", "DUDU", +[] { GateRoom(3); }, {}, 0, nullptr },
+        { "gate already open", "DUDU", +[] {
+              SetFlag(1, 1);
+              GateRoom(2);
+          }, {}, 0, nullptr },
+        { "boss spell of another level", "DRU", +[] { BossRoom(2); }, {}, 0, nullptr },
+        { "boss spell in a gate room", "DRU", +[] { GateRoom(1); }, {}, 0, nullptr },
+        { "boss already beaten", "LDRU", +[] {
+              SetFlag(13, 2);
+              BossRoom(3);
+          }, {}, 0, nullptr },
+        { "boss spell not learned", "LDRU", +[] {
+              BossRoom(3);
+              ProgressFlags[24] = 0xFB;
+          }, {}, 0, nullptr },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        if (c.setup)
+            c.setup();
+        PlayMusic(0);
+        int points[4];
+        std::memcpy(points, MagicPoints, sizeof points);
+        EnterSpell(c.letters);
+        ASSERT_EQ(SpellEntryCount, (int)std::strlen(c.letters));
+        Hush();
+        Snapshot before = Snapshot::Take();
+        int frames = PresentCounter;
+        Cast();
+        EXPECT_EQ(Heard(), c.sounds);
+        EXPECT_EQ(PresentCounter - frames, c.frames);
+        EXPECT_EQ(SpellEntryCount, 0);
+        EXPECT_EQ(Layers[1][0][9], CellBlank);
+        if (!c.effect) {
+            EXPECT_TRUE(Snapshot::Take() == before);
+            continue;
+        }
+        EXPECT_TRUE(c.effect());
+        if (std::strstr(c.what, "refill"))
+            continue;
+        for (const char *p = c.letters; *p; p++)
+            points[*p == 'U' ? 0 : *p == 'R' ? 1 : *p == 'D' ? 2 : 3]--;
+        for (int k = 0; k < 4; k++)
+            EXPECT_EQ(MagicPoints[k], points[k]) << "direction " << k;
+        // The counters on the bar show what is left.
+        EXPECT_EQ(Layers[1][1][4], CellDigit0 + MagicPoints[0]);
+        EXPECT_EQ(Layers[1][2][2], CellDigit0 + MagicPoints[3]);
+        BossFight = 0;
+    }
+}
+
+TEST_F(Magic, NinthDirectionDropsTheFirst)
+{
+    // L then JOSHUAEYE: the L goes, JOSHUAEYE is cast and only its
+    // points are spent.
+    EnterSpell("LULRDURDL");
+    EXPECT_EQ(SpellEntryCount, 8);
+    int frames = PresentCounter;
+    Cast();
+    EXPECT_EQ(PresentCounter - frames, 8);
+    EXPECT_NE(Layers[0][8][6] & CellTint, 0);
+    for (int k = 0; k < 4; k++)
+        EXPECT_EQ(MagicPoints[k], 7) << k;
+
+    // Nine ups keep eight, which match no spell: nothing is spent.
+    MagicPoints[0] = 9;
+    EnterSpell("UUUUUUUUU");
+    EXPECT_EQ(SpellEntryCount, 8);
+    Cast();
+    EXPECT_EQ(MagicPoints[0], 9);
+    EXPECT_EQ(WeaponLevel, 1);
+}
+
+TEST_F(Magic, PrefixIsADifferentSpell)
+{
+    EnterSpell("UU");
+    Cast();
+    EXPECT_EQ(WeaponLevel, 2);
+    EXPECT_EQ(MagicPoints[0], 7);
+
+    // Up, up, right is OPENGATE3, not FIRE  LV2 with a right too many:
+    // outside its gate room it fails and costs nothing.
+    WeaponLevel = 1;
+    EnterSpell("UUR");
+    Cast();
+    EXPECT_EQ(WeaponLevel, 1);
+    EXPECT_EQ(MagicPoints[0], 7);
+    EXPECT_EQ(MagicPoints[1], 9);
+    GateRoom(3);
+    EnterSpell("UUR");
+    Cast();
+    EXPECT_TRUE(GateOpened(3));
+    EXPECT_EQ(WeaponLevel, 1);
+    EXPECT_EQ(MagicPoints[0], 5);
+    EXPECT_EQ(MagicPoints[1], 8);
+}
+
+TEST_F(Magic, ShieldAndTimeStopReplaceEachOther)
+{
+    EnterSpell("URLURL");
+    Cast();
+    EXPECT_EQ(SpellEffect, 1);
+    SpellEffectTimer = 700;
+    EnterSpell("DDLL");
+    Cast();
+    EXPECT_EQ(SpellEffect, 2);
+    EXPECT_EQ(SpellEffectTimer, 375);
+    UpdateActors();
+    EXPECT_EQ(Sprites[30][SpriteWord] & CellTint, 0);
+    EnterSpell("URLURL");
+    Cast();
+    EXPECT_EQ(SpellEffect, 1);
+    EXPECT_EQ(SpellEffectTimer, 1500);
+}
