@@ -2,6 +2,7 @@
 // the hero's step, with its cost, its sound, its flash or shake and its
 // effect, and every refusal leaving the game as it was.
 #include "fieldfixture.h"
+#include "testutil.h"
 
 #include "screens/screens.h"
 #include "sound/sound.h"
@@ -420,4 +421,127 @@ TEST_F(Magic, ShieldAndTimeStopReplaceEachOther)
     Cast();
     EXPECT_EQ(SpellEffect, 1);
     EXPECT_EQ(SpellEffectTimer, 1500);
+}
+
+// The real program: a saved game with SHIELD and TIME STOP learned, all
+// maxima 9 and the health of one fall into a chasm. The routes were read
+// off the rooms (3, 3), the start, and (2, 3), the chasm west of it.
+namespace {
+
+std::string SavedGame(bool levelEightOpen)
+{
+    std::string b(88, '\0');
+    auto put = [&](int at, int v) {
+        for (int i = 0; i < 4; i++)
+            b[at + i] = (char)((unsigned)v >> (8 * i));
+    };
+    put(20, 4);   // health 4
+    for (int i = 0; i < 4; i++)
+        put(24 + 4 * i, 9);
+    b[41 + 20] = (char)255;
+    b[41 + 22] = 0x22;   // TIME STOP, SHIELD
+    if (levelEightOpen) {
+        b[41 + 3] = 8;       // world room (3, 3): the gate of level 8 open
+        b[41 + 16] = (char)0x80;
+    }
+    put(72, 16);
+    put(76, 32);
+    put(80, 64);
+    put(84, 128);
+    return b;
+}
+
+// MAGIC (C) held, the directions pressed, then SHOT (Z).
+std::string SpellKeys(const char *letters)
+{
+    std::string r = "1 C\n";
+    for (const char *p = letters; *p; p++)
+        r += std::string("1 C+") + (*p == 'U' ? "UP" : *p == 'R' ? "RIGHT" : *p == 'D' ? "DOWN" : "LEFT") +
+             "\n1 C\n";
+    return r + "1 NONE\n1 Z\n1 NONE\n";
+}
+
+const std::string Continue = "1 NONE\n1 Z\n";
+const std::string ToTheChasm =
+    "32 UP      # y 168: row 11\n"
+    "111 LEFT   # through the west gap into (2, 3)\n"
+    "102 LEFT   # x 118: the body over column 8, pushed back by the chasm of row 11\n"
+    "70 UP      # y 104: below the chasm of rows 2-6\n";
+const std::string IntoTheChasm =
+    "1 UP+X     # jump, land in the chasm: the fall takes the last 4 health\n"
+    "150 UP     # the fall and the game over\n"
+    "1 NONE\n1 DOWN\n1 NONE\n1 Z   # QUIT\n"
+    "1 NONE\n1 UP\n1 NONE\n1 Z     # START a new game\n";
+
+JsonValue PlaySaved(const std::string &name, const std::string &replay, bool levelEightOpen = false)
+{
+    std::string dir = MakeWorkDir("magic_" + name);
+    WriteFileText(dir + "/qdww.sav", SavedGame(levelEightOpen));
+    int status = -1000;
+    JsonValue s = RunReplay(dir, replay, "", &status);
+    EXPECT_EQ(status, 0) << name;
+    return s;
+}
+
+} // namespace
+
+TEST(MagicRun, ShieldAndTimeStopReplaceEachOtherAndRunOnIntoTheNextGame)
+{
+    struct Case {
+        const char *name, *first, *second;
+        int effect, duration;
+    };
+    const Case cases[] = {
+        { "stop_then_shield", "DDLL", "URLURL", 1, 1500 },
+        { "shield_then_stop", "URLURL", "DDLL", 2, 375 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string walked = Continue + SpellKeys(c.first) + ToTheChasm;
+        JsonValue before = PlaySaved(std::string(c.name) + "_before", walked);
+        EXPECT_EQ(before["SpellEffect"].num(), 3 - c.effect);   // the first still runs
+        EXPECT_GT(before["SpellEffectTimer"].num(), 0);
+
+        std::string cast = walked + SpellKeys(c.second);
+        JsonValue replaced = PlaySaved(std::string(c.name) + "_cast", cast);
+        EXPECT_EQ(replaced["SpellEffect"].num(), c.effect);
+        // The cast's frame and the one after have counted.
+        EXPECT_EQ(replaced["SpellEffectTimer"].num(), c.duration - 2);
+
+        JsonValue next10 = PlaySaved(std::string(c.name) + "_next10", cast + IntoTheChasm + "10 NONE\n");
+        JsonValue next30 = PlaySaved(std::string(c.name) + "_next30", cast + IntoTheChasm + "30 NONE\n");
+        // A fresh game: the start room, full health of a new game.
+        EXPECT_EQ(next10["RoomX"].num(), 3);
+        EXPECT_EQ(next10["ActorY"][0].num(), 200);
+        EXPECT_EQ(next10["PlayerMaxHp"].num(), 32);
+        EXPECT_EQ(next10["MagicPointsMax"][0].num(), 1);
+        EXPECT_EQ(next10["CurrentTrack"].num(), 0);
+        // ... with the effect still running, and its timer counting on.
+        EXPECT_EQ(next10["SpellEffect"].num(), c.effect);
+        EXPECT_EQ(next30["SpellEffect"].num(), c.effect);
+        EXPECT_GT(next10["SpellEffectTimer"].num(), c.duration - 100);
+        EXPECT_EQ(next10["SpellEffectTimer"].num() - next30["SpellEffectTimer"].num(), 20);
+    }
+}
+
+TEST(MagicRun, TimeStopLeavesTheMusicSilentUntilATrackIsNextStarted)
+{
+    std::string stop = Continue + SpellKeys("DDLL");
+    JsonValue during = PlaySaved("stop_during", stop + "30 NONE\n", true);
+    JsonValue after = PlaySaved("stop_after", stop + "400 NONE\n", true);
+    JsonValue level = PlaySaved("stop_level", stop + "400 NONE\n" + "90 UP   # into the open hole of level 8\n", true);
+
+    EXPECT_EQ(during["SpellEffect"].num(), 2);
+    EXPECT_EQ(during["CurrentTrack"].num(), -1);
+    EXPECT_EQ(during["TrackVolume"][0].num(), 0);
+
+    EXPECT_EQ(after["SpellEffect"].num(), 0);
+    EXPECT_EQ(after["SpellEffectTimer"].num(), 0);
+    EXPECT_EQ(after["CurrentTrack"].num(), -1);
+    EXPECT_EQ(after["TrackVolume"][0].num(), 0);
+
+    ASSERT_EQ(level["CurrentMap"].num(), 1);
+    EXPECT_EQ(level["LevelIndex"].num(), 7);
+    EXPECT_EQ(level["CurrentTrack"].num(), 1);
+    EXPECT_EQ(level["TrackVolume"][1].num(), 90);
 }
