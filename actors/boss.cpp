@@ -11,7 +11,7 @@ void BossSetup()
     ClearRoomActors();
     ActorX[1] = 120;
     ActorY[1] = 120;
-    PlayMusic(2);
+    PlayMusic(TrackBoss);
 }
 
 void BossUpdate() {}

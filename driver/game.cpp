@@ -157,7 +157,7 @@ static bool FieldFrame()
     WaitFrames(1);   // a closed window is seen below
     AdvanceFrameCounter();
     if (SpellEffectTimer > 0 && --SpellEffectTimer < 1)
-        SpellEffect = 0;
+        SpellEffect = SpellEffectNone;
     return !(ProcessMessage() == -1 || IsKeyDown(1));
 }
 

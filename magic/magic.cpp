@@ -179,94 +179,105 @@ void ClearSpellEntry()
     DrawSpellEntry();
 }
 
-// Bit 16.6 (an item) makes every spell count as learned.
+// The all-spells item makes every spell count as learned.
 static bool Learned(int i)
 {
-    return TestFlag(20 + i / 8, i % 8) || TestFlag(16, 6);
+    return TestSpellFlag(i) || TestFlag(FlagItems, ItemAllSpells);
 }
 
-// The gate test of spell i: the entrance room 224 + (i - 23) of the world
-// map whose room flag is still clear. The CALLBOSS spells fall back on it
-// with rooms 233-239, which no room carries.
+// Level n's gate spell works in world room RoomEntrance + n while its gate
+// is closed. The CALLBOSS spells fall back on this test with n 9-16, rooms
+// 233-239, which no room carries.
 static bool CastGateSpell(int i)
 {
-    if (RoomCode - 224 != i - 23 || RoomCode < 224 || RoomCode > 239 || TestFlag(RoomY, RoomX))
+    int n = i - SpellFirstGate + 1;
+    if (RoomCode - RoomEntrance != n || RoomCode < RoomEntrance || RoomCode >= RoomSummoning ||
+        TestWorldRoomFlag(RoomX, RoomY))
         return false;
-    PlaySe(9);
+    PlaySe(SoundBreak);
     FlashScreen(4);
     OpenRoomGate();
     return true;
 }
 
+// Level n's boss is called in its summoning room until it is beaten.
 static bool CastBossSpell(int i)
 {
-    if (RoomCode - 240 != i - 31 || RoomCode < 240 || TestFlag(RoomY + 8, RoomX))
+    int n = i - SpellFirstBossCall + 1;
+    if (RoomCode - RoomSummoning != n || RoomCode < RoomSummoning || TestLevelRoomFlag(RoomX, RoomY))
         return CastGateSpell(i);
-    PlaySe(7);
+    PlaySe(SoundFlash);
     FlashScreen(4);
     StartBossFight();
     return true;
 }
 
+// Marks the blocks that look like something else: false walls (254) and
+// hidden holes (12), until the room is built again.
+static void MarkDisguisedBlocks()
+{
+    for (int y = 0; y < 32; y++)
+        for (int x = 0; x < 32; x++) {
+            int code = RoomMap[(y / 2) * 16 + x / 2];
+            if (code == 254 || code == 12)
+                PutCell(0, x, y, ReadCell(0, x, y) | CellTint);
+        }
+}
+
 // Only the gate and boss spells can still refuse here.
 static bool CastEffect(int i)
 {
-    if (i < 16) {
-        PlaySe(1);
+    if (i < SpellRockCrush) {
+        PlaySe(SoundPickUp);
         WeaponElement = i % 4 + 1;
         WeaponLevel = i / 4 + 1;
         return true;
     }
     switch (i) {
-    case 16:   // ROCKCRUSH
-        PlaySe(9);
+    case SpellRockCrush:   // the element blocks, codes 32-35, go
+        PlaySe(SoundBreak);
         ShakeScreen();
         for (int b = 0; b < 256; b++)
             if (RoomMap[b] >= 32 && RoomMap[b] <= 35)
                 ClearBlock(b % 16, b / 16);
         return true;
-    case 17:   // TIME STOP: the music stays away until a track is next started
+    case SpellTimeStop:   // the music stays away until a track is next started
         StopMusicFast();
         SpellEffectTimer = 375;
-        SpellEffect = 2;
+        SpellEffect = SpellEffectTimeStop;
         return true;
-    case 18:   // HEALING
-        PlaySe(8);
+    case SpellHealing:
+        PlaySe(SoundRefill);
         PlayerHp += 20;
         if (PlayerHp > PlayerMaxHp)
             PlayerHp = PlayerMaxHp;
         return true;
-    case 19:   // FLUSH OUT
-        PlaySe(7);
+    case SpellFlushOut:
+        PlaySe(SoundFlash);
         FlashScreen(4);
         for (int b = 0; b < BulletSlots; b++)
             ClearBullet(b);
         return true;
-    case 20:   // EARTHWIND
-        PlaySe(8);
+    case SpellEarthWind:
+        PlaySe(SoundRefill);
         PlayerHp = PlayerMaxHp;
         return true;
-    case 21:   // SHIELD
-        PlaySe(1);
+    case SpellShield:
+        PlaySe(SoundPickUp);
         SpellEffectTimer = 1500;
-        SpellEffect = 1;
+        SpellEffect = SpellEffectShield;
         return true;
-    case 22:   // JOSHUAEYE: the marks last until the room is built again
-        PlaySe(7);
+    case SpellJoshuaEye:
+        PlaySe(SoundFlash);
         FlashScreen(4);
-        for (int y = 0; y < 32; y++)
-            for (int x = 0; x < 32; x++) {
-                int code = RoomMap[(y / 2) * 16 + x / 2];
-                if (code == 254 || code == 12)
-                    PutCell(0, x, y, ReadCell(0, x, y) | CellTint);
-            }
+        MarkDisguisedBlocks();
         return true;
-    case 23:   // ABUSOLUTE
-        PlaySe(1);
+    case SpellAbsolute:
+        PlaySe(SoundPickUp);
         ActorHurt[0] = 1500;
         return true;
     }
-    if (i < 32)
+    if (i < SpellFirstBossCall)
         return CastGateSpell(i);
     return CastBossSpell(i);
 }

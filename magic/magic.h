@@ -22,9 +22,25 @@ const int ElementStone = 4;
 
 extern int WeaponElement;
 extern int WeaponLevel;
-extern int SpellEffect;          // 0 none, 1 SHIELD, 2 TIME STOP
-extern int SpellEffectTimer;
+extern int SpellEffect;          // one of the three below
+extern int SpellEffectTimer;     // frames left of SpellEffect
 extern const StateVar MagicState[];
+
+const int SpellEffectNone = 0;
+const int SpellEffectShield = 1;     // bullets are absorbed, the hero is drawn red
+const int SpellEffectTimeStop = 2;   // enemies, the boss and bullets stand still
+
+// Spells by index: 0-15 the weapons, (level - 1) * 4 + (element - 1).
+const int SpellRockCrush = 16;
+const int SpellTimeStop = 17;
+const int SpellHealing = 18;
+const int SpellFlushOut = 19;
+const int SpellEarthWind = 20;
+const int SpellShield = 21;
+const int SpellJoshuaEye = 22;
+const int SpellAbsolute = 23;
+const int SpellFirstGate = 24;       // 24-31: OPENGATE1-8
+const int SpellFirstBossCall = 32;   // 32-39: CALLBOSS1-8
 
 void AddSpellEntry(int direction);
 void ClearSpellEntry();

@@ -31,7 +31,7 @@ protected:
         FieldTest::SetUp();
         InitAudio(false);
         LoadSounds();
-        for (int b = 20; b <= 24; b++)
+        for (int b = FlagSpells; b <= FlagBossCalls; b++)
             ProgressFlags[b] = 255;
         for (int k = 0; k < 4; k++)
             MagicPoints[k] = MagicPointsMax[k] = 9;
@@ -108,7 +108,7 @@ void GateRoom(int n)
     LoadRoom();
 }
 
-bool GateOpened(int n) { return TestFlag(1, n - 1) && Layers[2][14][16] == 293 && RoomX == n - 1; }
+bool GateOpened(int n) { return TestWorldRoomFlag(n - 1, 1) && Layers[2][14][16] == 293 && RoomX == n - 1; }
 
 // The summoning room of level n on the level map.
 void BossRoom(int n)
@@ -121,7 +121,7 @@ void BossRoom(int n)
     LoadRoom();
 }
 
-bool FightStarted() { return BossFight == 1 && RoomMap[0] == 255 && RoomMap[8] == 255 && CurrentTrack == 2; }
+bool FightStarted() { return BossFight == 1 && RoomMap[0] == 255 && RoomMap[8] == 255 && CurrentTrack == TrackBoss; }
 
 // Everything a refused cast must leave alone.
 struct Snapshot {
@@ -210,7 +210,7 @@ TEST_F(Magic, TheSixteenWeaponSpellsSetElementAndLevel)
         EXPECT_EQ(WeaponElement, c.element);
         EXPECT_EQ(WeaponLevel, c.level);
         EXPECT_EQ(WeaponBox(), SpellNames[i]);
-        EXPECT_EQ(Heard(), std::set<int>{1});
+        EXPECT_EQ(Heard(), std::set<int>{SoundPickUp});
         EXPECT_EQ(PresentCounter - before, 0);
         int n = (int)std::strlen(c.letters);
         EXPECT_EQ(MagicPoints[c.element - 1], 9 - n);
@@ -222,7 +222,7 @@ TEST_F(Magic, TheSixteenWeaponSpellsSetElementAndLevel)
 TEST_F(Magic, EverySpellAndEveryRefusal)
 {
     const Case cases[] = {
-        { "ROCKCRUSH", "URDL", nullptr, {9}, 16, +[] {
+        { "ROCKCRUSH", "URDL", nullptr, {SoundBreak}, 16, +[] {
               // The element blocks go, cracked and hard blocks stay.
               bool gone = true;
               for (int x = 2; x <= 5; x++)
@@ -232,23 +232,23 @@ TEST_F(Magic, EverySpellAndEveryRefusal)
                      std::abs(ScrollPairs[0][0] - ScrollX) <= 3 && std::abs(ScrollPairs[0][1] - ScrollY) <= 3;
           } },
         { "TIME STOP", "DDLL", nullptr, {}, 0, +[] {
-              return SpellEffect == 2 && SpellEffectTimer == 375 && CurrentTrack == -1 && TrackFadeStep[0] == -5;
+              return SpellEffect == SpellEffectTimeStop && SpellEffectTimer == 375 && CurrentTrack == NoTrack && TrackFadeStep[0] == -5;
           } },
-        { "HEALING", "DRRD", nullptr, {8}, 0, +[] { return PlayerHp == 30; } },
-        { "HEALING at full health", "DRRD", +[] { PlayerHp = 32; }, {8}, 0, +[] { return PlayerHp == 32; } },
-        { "FLUSH OUT", "UURR", SpawnTwoBullets, {7}, 8, +[] {
+        { "HEALING", "DRRD", nullptr, {SoundRefill}, 0, +[] { return PlayerHp == 30; } },
+        { "HEALING at full health", "DRRD", +[] { PlayerHp = 32; }, {SoundRefill}, 0, +[] { return PlayerHp == 32; } },
+        { "FLUSH OUT", "UURR", SpawnTwoBullets, {SoundFlash}, 8, +[] {
               int live = 0;
               for (int b = 0; b < BulletSlots; b++)
                   live += BulletKind[b] != 0;
               return live == 0 && BulletX[15] == -8 && DisplayFlags == 775;
           } },
-        { "EARTHWIND", "LURLUR", nullptr, {8}, 0, +[] { return PlayerHp == 32; } },
-        { "SHIELD", "URLURL", nullptr, {1}, 0, +[] {
+        { "EARTHWIND", "LURLUR", nullptr, {SoundRefill}, 0, +[] { return PlayerHp == 32; } },
+        { "SHIELD", "URLURL", nullptr, {SoundPickUp}, 0, +[] {
               UpdateActors();   // the hero is drawn red
-              return SpellEffect == 1 && SpellEffectTimer == 1500 && (Sprites[30][SpriteWord] & CellTint) &&
+              return SpellEffect == SpellEffectShield && SpellEffectTimer == 1500 && (Sprites[30][SpriteWord] & CellTint) &&
                      (Sprites[29][SpriteWord] & CellTint);
           } },
-        { "JOSHUAEYE", "ULRDURDL", nullptr, {7}, 8, +[] {
+        { "JOSHUAEYE", "ULRDURDL", nullptr, {SoundFlash}, 8, +[] {
               // Only the false wall (3, 4) and the hidden hole (11, 4) are marked.
               int marked = 0;
               for (int y = 0; y < 32; y++)
@@ -262,35 +262,35 @@ TEST_F(Magic, EverySpellAndEveryRefusal)
                       ok = ok && !(Layers[0][y][x] & CellTint);
               return ok;
           } },
-        { "ABUSOLUTE", "UUDDLRLR", nullptr, {1}, 0, +[] { return ActorHurt[0] == 1500; } },
-        { "OPENGATE1", "UR", +[] { GateRoom(1); }, {9}, 68, +[] { return GateOpened(1); } },
-        { "OPENGATE2", "DUDU", +[] { GateRoom(2); }, {9}, 68, +[] { return GateOpened(2); } },
-        { "OPENGATE3", "UUR", +[] { GateRoom(3); }, {9}, 68, +[] { return GateOpened(3); } },
-        { "OPENGATE4", "ULDL", +[] { GateRoom(4); }, {9}, 68, +[] { return GateOpened(4); } },
-        { "OPENGATE5", "RRRU", +[] { GateRoom(5); }, {9}, 68, +[] { return GateOpened(5); } },
-        { "OPENGATE6", "RRDDLLUU", +[] { GateRoom(6); }, {9}, 68, +[] { return GateOpened(6); } },
-        { "OPENGATE7", "LRURL", +[] { GateRoom(7); }, {9}, 68, +[] { return GateOpened(7); } },
-        { "OPENGATE8", "DRLUDRLD", +[] { GateRoom(8); }, {9}, 68, +[] { return GateOpened(8); } },
-        { "CALLBOSS1", "DRU", +[] { BossRoom(1); }, {7}, 68, FightStarted },
-        { "CALLBOSS2", "LLRR", +[] { BossRoom(2); }, {7}, 68, FightStarted },
-        { "CALLBOSS3", "LDRU", +[] { BossRoom(3); }, {7}, 68, FightStarted },
-        { "CALLBOSS4", "DDDDU", +[] { BossRoom(4); }, {7}, 68, FightStarted },
-        { "CALLBOSS5", "LRUD", +[] { BossRoom(5); }, {7}, 68, FightStarted },
-        { "CALLBOSS6", "UULLDDRR", +[] { BossRoom(6); }, {7}, 68, FightStarted },
-        { "CALLBOSS7", "UURDLU", +[] { BossRoom(7); }, {7}, 68, FightStarted },
-        { "CALLBOSS8", "LDRLDRLR", +[] { BossRoom(8); }, {7}, 68, FightStarted },
+        { "ABUSOLUTE", "UUDDLRLR", nullptr, {SoundPickUp}, 0, +[] { return ActorHurt[0] == 1500; } },
+        { "OPENGATE1", "UR", +[] { GateRoom(1); }, {SoundBreak}, 68, +[] { return GateOpened(1); } },
+        { "OPENGATE2", "DUDU", +[] { GateRoom(2); }, {SoundBreak}, 68, +[] { return GateOpened(2); } },
+        { "OPENGATE3", "UUR", +[] { GateRoom(3); }, {SoundBreak}, 68, +[] { return GateOpened(3); } },
+        { "OPENGATE4", "ULDL", +[] { GateRoom(4); }, {SoundBreak}, 68, +[] { return GateOpened(4); } },
+        { "OPENGATE5", "RRRU", +[] { GateRoom(5); }, {SoundBreak}, 68, +[] { return GateOpened(5); } },
+        { "OPENGATE6", "RRDDLLUU", +[] { GateRoom(6); }, {SoundBreak}, 68, +[] { return GateOpened(6); } },
+        { "OPENGATE7", "LRURL", +[] { GateRoom(7); }, {SoundBreak}, 68, +[] { return GateOpened(7); } },
+        { "OPENGATE8", "DRLUDRLD", +[] { GateRoom(8); }, {SoundBreak}, 68, +[] { return GateOpened(8); } },
+        { "CALLBOSS1", "DRU", +[] { BossRoom(1); }, {SoundFlash}, 68, FightStarted },
+        { "CALLBOSS2", "LLRR", +[] { BossRoom(2); }, {SoundFlash}, 68, FightStarted },
+        { "CALLBOSS3", "LDRU", +[] { BossRoom(3); }, {SoundFlash}, 68, FightStarted },
+        { "CALLBOSS4", "DDDDU", +[] { BossRoom(4); }, {SoundFlash}, 68, FightStarted },
+        { "CALLBOSS5", "LRUD", +[] { BossRoom(5); }, {SoundFlash}, 68, FightStarted },
+        { "CALLBOSS6", "UULLDDRR", +[] { BossRoom(6); }, {SoundFlash}, 68, FightStarted },
+        { "CALLBOSS7", "UURDLU", +[] { BossRoom(7); }, {SoundFlash}, 68, FightStarted },
+        { "CALLBOSS8", "LDRLDRLR", +[] { BossRoom(8); }, {SoundFlash}, 68, FightStarted },
         { "CALLBOSS8 unlearned with bit 16.6", "LDRLDRLR", +[] {
               BossRoom(8);
-              ProgressFlags[24] = 0;
-              SetFlag(16, 6);
-          }, {7}, 68, FightStarted },
+              ProgressFlags[FlagBossCalls] = 0;
+              SetFlag(FlagItems, ItemAllSpells);
+          }, {SoundFlash}, 68, FightStarted },
         // The refill comes before the sequence is paid, so the fight starts
         // with the CALLBOSS cost already spent.
         { "CALLBOSS2 with the level's refill item", "LLRR", +[] {
               BossRoom(2);
-              SetFlag(19, 1);
+              SetFlag(FlagBossRefills, 1);
               MagicPoints[0] = 3;
-          }, {7}, 68, +[] {
+          }, {SoundFlash}, 68, +[] {
               return FightStarted() && PlayerHp == 32 && MagicPoints[0] == 9 && MagicPoints[1] == 7 &&
                      MagicPoints[3] == 7;
           } },
@@ -298,29 +298,29 @@ TEST_F(Magic, EverySpellAndEveryRefusal)
         { "CALLBOSS1 in room 233", "DRU", +[] {
               GateRoom(1);
               RoomCode = 233;
-          }, {9}, 68, +[] { return TestFlag(1, 0) && BossFight == 0; } },
+          }, {SoundBreak}, 68, +[] { return TestWorldRoomFlag(0, 1) && BossFight == 0; } },
 
         { "points short: FIRE  LV4 with five up", "UUUUUU", +[] { MagicPoints[0] = 5; }, {}, 0, nullptr },
         { "points short with a match elsewhere", "DRRD", +[] { MagicPoints[1] = 1; }, {}, 0, nullptr },
         { "unmatched", "UUU", nullptr, {}, 0, nullptr },
         { "unmatched, long", "RDLURDLU", nullptr, {}, 0, nullptr },
-        { "not learned", "URDL", +[] { ProgressFlags[22] = 0xFE; }, {}, 0, nullptr },
-        { "weapon not learned", "UUUU", +[] { ProgressFlags[21] = 0xFE; }, {}, 0, nullptr },
+        { "not learned", "URDL", +[] { ProgressFlags[FlagSpells + 2] = 0xFE; }, {}, 0, nullptr },
+        { "weapon not learned", "UUUU", +[] { ProgressFlags[FlagSpells + 1] = 0xFE; }, {}, 0, nullptr },
         { "gate spell in a plain room", "UR", nullptr, {}, 0, nullptr },
         { "gate spell of another level", "DUDU", +[] { GateRoom(3); }, {}, 0, nullptr },
         { "gate already open", "DUDU", +[] {
-              SetFlag(1, 1);
+              SetWorldRoomFlag(1, 1);
               GateRoom(2);
           }, {}, 0, nullptr },
         { "boss spell of another level", "DRU", +[] { BossRoom(2); }, {}, 0, nullptr },
         { "boss spell in a gate room", "DRU", +[] { GateRoom(1); }, {}, 0, nullptr },
         { "boss already beaten", "LDRU", +[] {
-              SetFlag(13, 2);
+              SetLevelRoomFlag(2, 5);
               BossRoom(3);
           }, {}, 0, nullptr },
         { "boss spell not learned", "LDRU", +[] {
               BossRoom(3);
-              ProgressFlags[24] = 0xFB;
+              ProgressFlags[FlagBossCalls] = 0xFB;
           }, {}, 0, nullptr },
     };
     for (const Case &c : cases) {
@@ -430,24 +430,24 @@ namespace {
 
 std::string SavedGame(bool levelEightOpen)
 {
-    std::string b(88, '\0');
+    std::string b(SaveRecordSize, '\0');
     auto put = [&](int at, int v) {
         for (int i = 0; i < 4; i++)
             b[at + i] = (char)((unsigned)v >> (8 * i));
     };
-    put(20, 4);   // health 4
+    auto flag = [&](int byte, int bit) { b[41 + byte] = (char)(b[41 + byte] | 1 << bit); };
+    put(20, 4);   // maximum health 4
     for (int i = 0; i < 4; i++)
         put(24 + 4 * i, 9);
-    b[41 + 20] = (char)255;
-    b[41 + 22] = 0x22;   // TIME STOP, SHIELD
+    b[41 + FlagSpells] = (char)255;
+    flag(FlagSpells + SpellTimeStop / 8, SpellTimeStop % 8);
+    flag(FlagSpells + SpellShield / 8, SpellShield % 8);
     if (levelEightOpen) {
-        b[41 + 3] = 8;       // world room (3, 3): the gate of level 8 open
-        b[41 + 16] = (char)0x80;
+        flag(FlagWorldRooms + 3, 3);   // world room (3, 3): level 8's gate open
+        flag(FlagItems, ItemFinalStage);
     }
-    put(72, 16);
-    put(76, 32);
-    put(80, 64);
-    put(84, 128);
+    for (int k = 0; k < 4; k++)
+        put(72 + 4 * k, DefaultActionMasks[k]);
     return b;
 }
 
@@ -492,14 +492,14 @@ TEST(MagicRun, ShieldAndTimeStopReplaceEachOtherAndRunOnIntoTheNextGame)
         int effect, duration;
     };
     const Case cases[] = {
-        { "stop_then_shield", "DDLL", "URLURL", 1, 1500 },
-        { "shield_then_stop", "URLURL", "DDLL", 2, 375 },
+        { "stop_then_shield", "DDLL", "URLURL", SpellEffectShield, 1500 },
+        { "shield_then_stop", "URLURL", "DDLL", SpellEffectTimeStop, 375 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         std::string walked = Continue + SpellKeys(c.first) + ToTheChasm;
         JsonValue before = PlaySaved(std::string(c.name) + "_before", walked);
-        EXPECT_EQ(before["SpellEffect"].num(), 3 - c.effect);   // the first still runs
+        EXPECT_EQ(before["SpellEffect"].num(), c.first[0] == 'D' ? SpellEffectTimeStop : SpellEffectShield);
         EXPECT_GT(before["SpellEffectTimer"].num(), 0);
 
         std::string cast = walked + SpellKeys(c.second);
@@ -515,7 +515,7 @@ TEST(MagicRun, ShieldAndTimeStopReplaceEachOtherAndRunOnIntoTheNextGame)
         EXPECT_EQ(next10["ActorY"][0].num(), 200);
         EXPECT_EQ(next10["PlayerMaxHp"].num(), 32);
         EXPECT_EQ(next10["MagicPointsMax"][0].num(), 1);
-        EXPECT_EQ(next10["CurrentTrack"].num(), 0);
+        EXPECT_EQ(next10["CurrentTrack"].num(), TrackWorld);
         // ... with the effect still running, and its timer counting on.
         EXPECT_EQ(next10["SpellEffect"].num(), c.effect);
         EXPECT_EQ(next30["SpellEffect"].num(), c.effect);
@@ -531,17 +531,17 @@ TEST(MagicRun, TimeStopLeavesTheMusicSilentUntilATrackIsNextStarted)
     JsonValue after = PlaySaved("stop_after", stop + "400 NONE\n", true);
     JsonValue level = PlaySaved("stop_level", stop + "400 NONE\n" + "90 UP   # into the open hole of level 8\n", true);
 
-    EXPECT_EQ(during["SpellEffect"].num(), 2);
-    EXPECT_EQ(during["CurrentTrack"].num(), -1);
+    EXPECT_EQ(during["SpellEffect"].num(), SpellEffectTimeStop);
+    EXPECT_EQ(during["CurrentTrack"].num(), NoTrack);
     EXPECT_EQ(during["TrackVolume"][0].num(), 0);
 
-    EXPECT_EQ(after["SpellEffect"].num(), 0);
+    EXPECT_EQ(after["SpellEffect"].num(), SpellEffectNone);
     EXPECT_EQ(after["SpellEffectTimer"].num(), 0);
-    EXPECT_EQ(after["CurrentTrack"].num(), -1);
+    EXPECT_EQ(after["CurrentTrack"].num(), NoTrack);
     EXPECT_EQ(after["TrackVolume"][0].num(), 0);
 
     ASSERT_EQ(level["CurrentMap"].num(), 1);
     EXPECT_EQ(level["LevelIndex"].num(), 7);
-    EXPECT_EQ(level["CurrentTrack"].num(), 1);
+    EXPECT_EQ(level["CurrentTrack"].num(), TrackLevel);
     EXPECT_EQ(level["TrackVolume"][1].num(), 90);
 }
