@@ -423,8 +423,8 @@ TEST_F(Magic, ShieldAndTimeStopReplaceEachOther)
     EXPECT_EQ(SpellEffectTimer, 1500);
 }
 
-// The real program: a saved game with SHIELD and TIME STOP learned, all
-// maxima 9 and the health of one fall into a chasm. The routes were read
+// The real program: a saved game with the spells up to ABUSOLUTE learned,
+// all maxima 9 and the health of one fall into a chasm. The routes were read
 // off the rooms (3, 3), the start, and (2, 3), the chasm west of it.
 namespace {
 
@@ -440,8 +440,7 @@ std::string SavedGame(bool levelEightOpen)
     for (int i = 0; i < 4; i++)
         put(24 + 4 * i, 9);
     b[41 + FlagSpells] = (char)255;
-    flag(FlagSpells + SpellTimeStop / 8, SpellTimeStop % 8);
-    flag(FlagSpells + SpellShield / 8, SpellShield % 8);
+    b[41 + FlagSpells + 2] = (char)255;   // ROCKCRUSH to ABUSOLUTE
     if (levelEightOpen) {
         flag(FlagWorldRooms + 3, 3);   // world room (3, 3): level 8's gate open
         flag(FlagItems, ItemFinalStage);
@@ -462,6 +461,8 @@ std::string SpellKeys(const char *letters)
 }
 
 const std::string Continue = "1 NONE\n1 Z\n";
+// ABUSOLUTE: no enemy or bullet can touch the hero on the way.
+const std::string Untouchable = SpellKeys("UUDDLRLR");
 const std::string ToTheChasm =
     "32 UP      # y 168: row 11\n"
     "111 LEFT   # through the west gap into (2, 3)\n"
@@ -497,7 +498,7 @@ TEST(MagicRun, ShieldAndTimeStopReplaceEachOtherAndRunOnIntoTheNextGame)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        std::string walked = Continue + SpellKeys(c.first) + ToTheChasm;
+        std::string walked = Continue + Untouchable + SpellKeys(c.first) + ToTheChasm;
         JsonValue before = PlaySaved(std::string(c.name) + "_before", walked);
         EXPECT_EQ(before["SpellEffect"].num(), c.first[0] == 'D' ? SpellEffectTimeStop : SpellEffectShield);
         EXPECT_GT(before["SpellEffectTimer"].num(), 0);
@@ -526,7 +527,7 @@ TEST(MagicRun, ShieldAndTimeStopReplaceEachOtherAndRunOnIntoTheNextGame)
 
 TEST(MagicRun, TimeStopLeavesTheMusicSilentUntilATrackIsNextStarted)
 {
-    std::string stop = Continue + SpellKeys("DDLL");
+    std::string stop = Continue + Untouchable + SpellKeys("DDLL");
     JsonValue during = PlaySaved("stop_during", stop + "30 NONE\n", true);
     JsonValue after = PlaySaved("stop_after", stop + "400 NONE\n", true);
     JsonValue level = PlaySaved("stop_level", stop + "400 NONE\n" + "90 UP   # into the open hole of level 8\n", true);
