@@ -423,9 +423,8 @@ TEST_F(Magic, ShieldAndTimeStopReplaceEachOther)
     EXPECT_EQ(SpellEffectTimer, 1500);
 }
 
-// The real program: a saved game with the spells up to ABUSOLUTE learned,
-// all maxima 9 and the health of one fall into a chasm. The routes were read
-// off the rooms (3, 3), the start, and (2, 3), the chasm west of it.
+// The real program: a saved game with the spells up to ABUSOLUTE learned
+// and all maxima 9, played from the start room (3, 3).
 namespace {
 
 std::string SavedGame(bool levelEightOpen)
@@ -436,7 +435,7 @@ std::string SavedGame(bool levelEightOpen)
             b[at + i] = (char)((unsigned)v >> (8 * i));
     };
     auto flag = [&](int byte, int bit) { b[41 + byte] = (char)(b[41 + byte] | 1 << bit); };
-    put(20, 4);   // maximum health 4
+    put(20, 40);   // maximum health: a saved game exists
     for (int i = 0; i < 4; i++)
         put(24 + 4 * i, 9);
     b[41 + FlagSpells] = (char)255;
@@ -463,16 +462,11 @@ std::string SpellKeys(const char *letters)
 const std::string Continue = "1 NONE\n1 Z\n";
 // ABUSOLUTE: no enemy or bullet can touch the hero on the way.
 const std::string Untouchable = SpellKeys("UUDDLRLR");
-const std::string ToTheChasm =
-    "32 UP      # y 168: row 11\n"
-    "111 LEFT   # through the west gap into (2, 3)\n"
-    "102 LEFT   # x 118: the body over column 8, pushed back by the chasm of row 11\n"
-    "70 UP      # y 104: below the chasm of rows 2-6\n";
-const std::string IntoTheChasm =
-    "1 UP+X     # jump, land in the chasm: the fall takes the last 4 health\n"
-    "150 UP     # the fall and the game over\n"
-    "1 NONE\n1 DOWN\n1 NONE\n1 Z   # QUIT\n"
-    "1 NONE\n1 UP\n1 NONE\n1 Z     # START a new game\n";
+// MENU, ENDGAME, QUIT in the prompt; then START on the title.
+const std::string EndAndStartAgain =
+    "1 A\n15 NONE\n1 DOWN\n1 NONE\n1 Z\n1 NONE   # MENU, its slide, ENDGAME\n"
+    "1 DOWN\n1 NONE\n1 Z\n1 NONE              # QUIT\n"
+    "1 UP\n1 NONE\n1 Z                        # START a new game\n";
 
 JsonValue PlaySaved(const std::string &name, const std::string &replay, bool levelEightOpen = false)
 {
@@ -498,7 +492,7 @@ TEST(MagicRun, ShieldAndTimeStopReplaceEachOtherAndRunOnIntoTheNextGame)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        std::string walked = Continue + Untouchable + SpellKeys(c.first) + ToTheChasm;
+        std::string walked = Continue + Untouchable + SpellKeys(c.first) + "100 NONE\n";
         JsonValue before = PlaySaved(std::string(c.name) + "_before", walked);
         EXPECT_EQ(before["SpellEffect"].num(), c.first[0] == 'D' ? SpellEffectTimeStop : SpellEffectShield);
         EXPECT_GT(before["SpellEffectTimer"].num(), 0);
@@ -509,9 +503,9 @@ TEST(MagicRun, ShieldAndTimeStopReplaceEachOtherAndRunOnIntoTheNextGame)
         // The cast's frame and the one after have counted.
         EXPECT_EQ(replaced["SpellEffectTimer"].num(), c.duration - 2);
 
-        JsonValue next10 = PlaySaved(std::string(c.name) + "_next10", cast + IntoTheChasm + "10 NONE\n");
-        JsonValue next30 = PlaySaved(std::string(c.name) + "_next30", cast + IntoTheChasm + "30 NONE\n");
-        // A fresh game: the start room, full health of a new game.
+        JsonValue next10 = PlaySaved(std::string(c.name) + "_next10", cast + EndAndStartAgain + "10 NONE\n");
+        JsonValue next30 = PlaySaved(std::string(c.name) + "_next30", cast + EndAndStartAgain + "30 NONE\n");
+        // A fresh game: the start room, the maxima of a new game.
         EXPECT_EQ(next10["RoomX"].num(), 3);
         EXPECT_EQ(next10["ActorY"][0].num(), 200);
         EXPECT_EQ(next10["PlayerMaxHp"].num(), 32);
