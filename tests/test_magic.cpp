@@ -245,8 +245,15 @@ TEST_F(Magic, EverySpellAndEveryRefusal)
         { "EARTHWIND", "LURLUR", nullptr, {SoundRefill}, 0, +[] { return PlayerHp == 32; } },
         { "SHIELD", "URLURL", nullptr, {SoundPickUp}, 0, +[] {
               UpdateActors();   // the hero is drawn red
-              return SpellEffect == SpellEffectShield && SpellEffectTimer == 1500 && (Sprites[30][SpriteWord] & CellTint) &&
-                     (Sprites[29][SpriteWord] & CellTint);
+              bool red = (Sprites[30][SpriteWord] & CellTint) && (Sprites[29][SpriteWord] & CellTint);
+              // A bullet that reaches him is absorbed: no harm, one experience point.
+              BulletKind[3] = 1;
+              BulletX[3] = 4 * (ActorX[0] + 8);
+              BulletY[3] = 4 * (ActorY[0] + 8);
+              int hp = PlayerHp, exp = PlayerExp;
+              HitPlayerWithBullet(3);
+              return SpellEffect == SpellEffectShield && SpellEffectTimer == 1500 && red && BulletKind[3] == 0 &&
+                     PlayerHp == hp && PlayerExp == exp + 1;
           } },
         { "JOSHUAEYE", "ULRDURDL", nullptr, {SoundFlash}, 8, +[] {
               // Only the false wall (3, 4) and the hidden hole (11, 4) are marked.
@@ -421,6 +428,54 @@ TEST_F(Magic, ShieldAndTimeStopReplaceEachOther)
     Cast();
     EXPECT_EQ(SpellEffect, 1);
     EXPECT_EQ(SpellEffectTimer, 1500);
+}
+
+// Through the real actor step: during TIME STOP the enemies and bullets
+// stand, the hero's shots fly on; afterwards all move again.
+TEST_F(Magic, TimeStopFreezesEnemiesAndBulletsButNotShots)
+{
+    auto place = [] {
+        ActorKind[1] = KindWalker;
+        ActorX[1] = 40;
+        ActorY[1] = 40;
+        ActorHp[1] = EnemyKindTable[KindWalker][KindHealth];
+        ActorDir[1] = 2;
+        BulletKind[0] = 1;
+        BulletX[0] = 4 * 60;
+        BulletY[0] = 4 * 200;
+        BulletDx[0] = 4;
+        BulletDy[0] = 0;
+    };
+    auto frames = [](int n) {
+        for (int i = 0; i < n; i++) {
+            UpdateActors();
+            AdvanceFrameCounter();
+        }
+    };
+    place();
+    frames(10);
+    EXPECT_NE(ActorX[1] * 1000 + ActorY[1], 40 * 1000 + 40);   // the walker walks
+    EXPECT_EQ(BulletX[0], 4 * 70);
+
+    place();
+    EnterSpell("DDLL");
+    Cast();
+    ASSERT_EQ(SpellEffect, SpellEffectTimeStop);
+    int anim = ActorAnim[1];
+    Step(KeyShot);   // with no entry SHOT fires
+    ASSERT_GT(ShotKind[0], 0);
+    int shotX = ShotX[0];
+    frames(20);
+    EXPECT_EQ(ActorX[1], 40);
+    EXPECT_EQ(ActorY[1], 40);
+    EXPECT_EQ(ActorAnim[1], anim);
+    EXPECT_EQ(BulletX[0], 4 * 60);
+    EXPECT_EQ(BulletKind[0], 1);
+    EXPECT_GT(ShotX[0], shotX + 20);   // the hero faces right
+
+    SpellEffect = SpellEffectNone;
+    frames(1);
+    EXPECT_EQ(BulletX[0], 4 * 61);
 }
 
 // The real program: a saved game with the spells up to ABUSOLUTE learned
