@@ -212,11 +212,13 @@ std::array<int, 64> LevelOfRooms()
 
 // --- What the hero holds ---------------------------------------------------
 
+// A new game: the first two levels of every element learned.
 struct Hero {
     Flags flags;
     int maxMagic[4] = {1, 1, 1, 1};
     int maxHp = 32;
     bool ended = false;
+    Hero() { flags.b[20] = 255; }
 };
 
 // The cost of each spell, counted from its sequence.
@@ -432,14 +434,22 @@ void Moves(const World &w, const Powers &p, int n, std::vector<int> &out)
         return false;
     };
     if (IsBelt(here)) {
-        // Carried along; sideways only once pinned against the belt's end.
+        // Carried along at 2 pixels a frame; walking sideways at 1 he gets
+        // off about a block further on, or at once when pinned at its end.
         int d = here - BeltUp;
         int c2 = c + Dx[d], r2 = r + Dy[d];
+        size_t before = out.size();
         bool moved = step(d);
-        bool pinned = !moved && inside(c2, r2) && w.At(room, c2, r2, s) != Hole;
-        if (pinned) {
-            step((d + 1) % 4);
-            step((d + 3) % 4);
+        bool pinned = out.size() == before && !(inside(c2, r2) && w.At(room, c2, r2, s) == Hole);
+        for (int side : {(d + 1) % 4, (d + 3) % 4}) {
+            if (pinned) {
+                step(side);
+                continue;
+            }
+            int cs = c + Dx[side], rs = r + Dy[side], ct = c2 + Dx[side], rt = r2 + Dy[side];
+            if (moved && inside(cs, rs) && inside(ct, rt) && w.At(room, cs, rs, s) != Wall &&
+                w.At(room, cs, rs, s) != Hole && w.At(room, ct, rt, s) == Floor)
+                out.push_back(Node(room, ct, rt, s));
         }
         return;
     }
@@ -457,8 +467,13 @@ void Moves(const World &w, const Powers &p, int n, std::vector<int> &out)
             if (!inside(cl, rl))
                 break;
             int landSealed = w.rooms[room].slash ? 1 : s;
-            if (w.At(room, cl, rl, landSealed) == Floor) {
+            Cls land = w.At(room, cl, rl, landSealed);
+            if (land == Floor) {
                 out.push_back(Node(room, cl, rl, landSealed));
+                break;
+            }
+            if (land == Hole && HoleTarget(w, room) >= 0) {
+                out.push_back(HoleTarget(w, room));
                 break;
             }
         }
@@ -1247,7 +1262,10 @@ TEST(Progression, BrokenRoomsAreReported)
         std::vector<std::string> traps;
         s.Round(&traps);
         ASSERT_FALSE(traps.empty());
-        EXPECT_NE(traps[0].find("world (3, 3) block (10, 13)"), std::string::npos) << traps[0];
+        bool pocket = false;
+        for (const std::string &trap : traps)
+            pocket |= trap.find("world (3, 3) block (10, 13): no way back out") != std::string::npos;
+        EXPECT_TRUE(pocket) << traps[0];
     }
 }
 

@@ -169,8 +169,9 @@ std::array<std::array<int, 8>, 8> LevelOfRoom()
 //   and the unused ones) can be walked on;
 // - a conveyor carries him only along its direction and cannot be entered
 //   against it;
-// - from floor he can jump over exactly one block of chasm or hole onto
-//   floor two blocks away in a straight line;
+// - from floor he can jump in a straight line over one block of chasm or
+//   hole onto floor (two blocks with the second jump, which the levels
+//   from level 3 on may ask for; the world never does);
 // - a hole is never walked on (it would take him out of the map);
 // - a room edge is crossed from the outermost block into the neighbouring
 //   room when both blocks of the box there (edge block and the one inside)
@@ -180,7 +181,9 @@ struct Node { int map, rx, ry, c, r; };
 
 class Walker {
 public:
-    Walker(int map, bool opened) : map_(map)
+    // jump: how many blocks of chasm or hole one jump carries him over (2
+    // with the second jump).
+    Walker(int map, bool opened, int jump = 1) : map_(map), jump_(jump)
     {
         for (int ry = 0; ry < 8; ry++)
             for (int rx = 0; rx < 8; rx++)
@@ -212,10 +215,17 @@ public:
                 int code2 = g[r2][c2];
                 if (Enterable(code2, d)) {
                     Push(n.rx, n.ry, c2, r2, todo);
-                } else if (!IsBelt(code) && (code2 == 15 || IsHole(code2))) {
-                    int c3 = n.c + 2 * dx[d], r3 = n.r + 2 * dy[d];
-                    if (c3 >= 0 && c3 <= 15 && r3 >= 0 && r3 <= 15 && IsFloor(g[r3][c3]))
-                        Push(n.rx, n.ry, c3, r3, todo);
+                } else if (!IsBelt(code)) {
+                    for (int k = 1; k <= jump_; k++) {
+                        int ck = n.c + k * dx[d], rk = n.r + k * dy[d];
+                        if (ck < 0 || ck > 15 || rk < 0 || rk > 15 || !(g[rk][ck] == 15 || IsHole(g[rk][ck])))
+                            break;
+                        int c3 = ck + dx[d], r3 = rk + dy[d];
+                        if (c3 >= 0 && c3 <= 15 && r3 >= 0 && r3 <= 15 && IsFloor(g[r3][c3])) {
+                            Push(n.rx, n.ry, c3, r3, todo);
+                            break;
+                        }
+                    }
                 }
             }
         }
@@ -266,6 +276,7 @@ private:
     }
 
     int map_;
+    int jump_;
     Grid grids_[8][8];
     bool seen_[8][8][16][16] = {};
 };
@@ -502,7 +513,8 @@ TEST(RoomData, GateBlocksLieWhereTheEventsAct)
                 int c = (d[1] + 15) / 16, r = (d[2] + 12) / 16;
                 EXPECT_TRUE(c <= 15 && r <= 15 && IsFloor(g[r % 16][c % 16])) << where;
             }
-            bool gateOrItem = d[0] == ' ' || d[0] == '!' || d[0] == '$' || d[0] == '%' || (d[0] >= '0' && d[0] <= '@');
+            // (room '@' gives its item for its blocks, and a kill there would give it too)
+            bool gateOrItem = d[0] == ' ' || d[0] == '!' || d[0] == '$' || d[0] == '%' || (d[0] >= '0' && d[0] <= '?');
             if (gateOrItem) {
                 bool counted = false;
                 for (int s = 0; s < 6; s++) {
@@ -557,8 +569,9 @@ TEST(RoomData, ActorsStandOnOpenGround)
 
 // The paint room is complete only when every floor block has been under
 // the hero's reference point, which lies up and left of his body: the
-// block below and right of each floor block must be free to stand on, and
-// none may lie where standing would cross the room's edge.
+// block below and right of each floor block must be free to stand on (a
+// floor, a false wall, or a conveyor that carries him along), and none may
+// lie where standing would cross the room's edge.
 TEST(RoomData, PaintRoomCanBeCompleted)
 {
     int rx = 5, ry = 4;
@@ -574,7 +587,7 @@ TEST(RoomData, PaintRoomCanBeCompleted)
             floors++;
             ASSERT_TRUE(c <= 13 && r <= 13) << "floor block (" << c << ", " << r << ") cannot be stepped on";
             int below = g[r + 1][c + 1];
-            EXPECT_TRUE(below == 0 || below == 254) << "block (" << c << ", " << r << ")";
+            EXPECT_TRUE(below == 0 || below == 254 || IsBelt(below)) << "block (" << c << ", " << r << ")";
             EXPECT_TRUE(w.Seen(rx, ry, c + 1, r + 1)) << "block (" << c << ", " << r << ")";
         }
     EXPECT_GT(floors, 50);
@@ -601,10 +614,10 @@ TEST(RoomData, EveryRoomCanBeReached)
         EXPECT_TRUE(hole) << "the hole of " << Where(World, i % 8, i / 8) << " cannot be reached";
     }
 
-    // The levels with their gates open.
+    // The levels with their gates open and the second jump.
     auto level = LevelOfRoom();
     for (int l = 0; l < 8; l++) {
-        Walker w(Level, true);
+        Walker w(Level, true, 2);
         const Start &s = LevelStart[l];
         auto box = BoxBlocks(s.x, s.y);
         w.Explore(s.roomX, s.roomY, box[0].first, box[0].second);
@@ -637,7 +650,7 @@ TEST(RoomData, EveryBlockTypeIsWithinReach)
 {
     bool used[16] = {};
     for (int map = 0; map < 2; map++) {
-        Walker w(map, map == Level);
+        Walker w(map, map == Level, map == Level ? 2 : 1);
         if (map == World) {
             w.Explore(3, 3, 7, 13);
         } else {

@@ -26,35 +26,41 @@ const std::string Title = "1 NONE\n1 Z\n";
 // The start, (112, 200) in world room (3, 3): the body covers blocks 7-8
 // of row 13.
 const std::string EastOut =
-    "32 UP      # y 168: only row 11, below the post in row 10\n"
-    "111 RIGHT  # through the east gap into (4, 3)\n";
+    "76 UP      # y 124: row 8, clear of the posts of row 9\n"
+    "111 RIGHT  # through the east gap (rows 8-9) into (4, 3)\n";
 const std::string WestOut =
-    "32 UP\n"
-    "111 LEFT   # through the west gap into (2, 3)\n";
+    "32 UP      # y 168: row 11\n"
+    "111 LEFT   # through the west gap (rows 10-11) into (2, 3)\n";
 const std::string NorthOut =
+    "32 UP      # row 11, above the pillars of row 12\n"
     "28 RIGHT   # x 140: blocks 9-10, under the north gap\n"
-    "201 UP     # over the sealed hole and out into (3, 2)\n";
+    "169 UP     # over the sleeping hole and out into (3, 2)\n";
 
 // Up the column from (3, 3) to the top row of the map and beyond it.
 const std::string NorthRound =
     NorthOut +
-    "227 UP     # (3, 2) straight through into (3, 1)\n"
-    "66 UP      # (3, 1): stop below the chasm of rows 7-9\n"
-    "30 RIGHT   # x 170: block 11 passes it\n"
-    "72 UP      # y 88: row 6\n"
-    "30 LEFT    # back to blocks 9-10\n"
-    "89 UP      # through the gap into (3, 0)\n"
-    "86 UP      # (3, 0): y 140, row 9\n"
-    "80 LEFT    # x 60: blocks 4-5, under the north gap\n"
-    "141 UP     # off the top of the map into (3, 7)\n";
+    "58 UP      # (3, 2): y 168, row 10 below the wall of row 9\n"
+    "28 LEFT    # x 112: blocks 7-8, under the gap in row 9\n"
+    "92 UP      # y 76: row 5, below the stones of rows 3-4\n"
+    "30 LEFT    # x 82: blocks 5-6\n"
+    "48 UP      # y 28: row 2\n"
+    "14 RIGHT   # x 96: blocks 6-7, under the north gap\n"
+    "30 UP      # into (3, 1)\n"
+    "100 UP     # (3, 1): y 125, row 8, below the middle stone\n"
+    "16 LEFT    # past it on blocks 5-6\n"
+    "64 UP      # y 61: row 4\n"
+    "16 RIGHT   # blocks 6-7 again, clear of the wall of row 2\n"
+    "63 UP      # into (3, 0)\n"
+    "70 UP      # (3, 0): y 155, row 10, below the ravine\n"
+    "20 LEFT    # x 82: blocks 5-6, west of it\n"
+    "156 UP     # up the west bank and off the top of the map into (3, 7)\n";
 
 // From the start to the middle of level 1's entrance in world room (4, 2):
 // north into (3, 2), east along its row 12, then up the hole's blocks 7-8.
 const std::string ToEntrance =
     NorthOut +
-    "42 UP      # y 184: row 12 only, clear of the wall in row 13\n"
-    "191 RIGHT  # into (4, 2) at x 4 and on to x 112\n"
-    "30 NONE    # the chaser's first bullet flies past\n";
+    "42 UP      # y 184: row 12\n"
+    "191 RIGHT  # into (4, 2) at x 4 and on to x 112\n";
 const std::string OntoHole = "66 UP      # the upper body reaches the hole's row 7\n";
 
 struct WorldRun {
@@ -132,7 +138,7 @@ TEST(WorldReplay, NorthRoundTheMapWrapsToTheBottomRow)
 
 TEST(WorldReplay, JumpCarriesTheHeroOverAChasm)
 {
-    // In (2, 3) the hero walks west along row 11 into the chasm block 7.
+    // In (2, 3) the hero walks west along row 11 into the brook, block 7.
     const std::string west = WestOut + "95 LEFT    # x 125, just short of the chasm\n";
     WorldRun walk = Play("chasm_walk", west + "40 LEFT\n");
     WorldRun mid = Play("chasm_mid", west + "1 LEFT+X\n10 LEFT\n");
