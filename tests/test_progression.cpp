@@ -1215,6 +1215,44 @@ TEST(Progression, ItemsThatSetTheRoomFlagLieWhereItMeansNothingElse)
     }
 }
 
+// A boss fight closes the room's outer ring and happens in the room as it
+// is: the middle must be open ground, where the reward lands, and no hole
+// may take the hero out of the level during it. In level 6's fight every
+// block is drawn alike, so nothing there may swallow him unseen: no chasm,
+// and its hole only behind a block to break.
+TEST(Progression, SummoningHallsLeaveRoomToFight)
+{
+    const Tables t = RealTables();
+    Hero fresh;
+    for (int room = 64; room < 128; room++) {
+        int code = CodeOf(t, room);
+        if (code < 241 || code > 248)
+            continue;
+        Grid g = BuiltRoom(t, room, fresh.flags);
+        for (int r = 5; r <= 10; r++)
+            for (int c = 5; c <= 10; c++)
+                EXPECT_EQ(g[r][c], 0) << RoomName(room) << " block (" << c << ", " << r << ")";
+        for (int r = 0; r < 16 && room != RoomIndex(1, 5, 6); r++)
+            for (int c = 0; c < 16; c++)
+                EXPECT_FALSE(IsRawHole(g[r][c])) << RoomName(room) << ": a hole in the fight";
+    }
+    // level 6 is its hall alone, so its way out lies there
+    int throne = RoomIndex(1, 5, 6);
+    ASSERT_EQ(CodeOf(t, throne), 246);
+    Grid g = BuiltRoom(t, throne, fresh.flags);
+    for (int r = 0; r < 16; r++)
+        for (int c = 0; c < 16; c++) {
+            EXPECT_NE(g[r][c], 15) << "chasm in level 6's hall at (" << c << ", " << r << ")";
+            if (!IsRawHole(g[r][c]))
+                continue;
+            for (int d = 0; d < 4; d++) {
+                int c2 = c + Dx[d], r2 = r + Dy[d];
+                if (c2 >= 0 && c2 < 16 && r2 >= 0 && r2 < 16)
+                    EXPECT_NE(g[r2][c2], 0) << "level 6's hole lies open at (" << c2 << ", " << r2 << ")";
+            }
+        }
+}
+
 // The validator itself: rooms broken on purpose fail it with the reason.
 TEST(Progression, BrokenRoomsAreReported)
 {
