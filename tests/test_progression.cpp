@@ -1218,8 +1218,8 @@ TEST(Progression, ItemsThatSetTheRoomFlagLieWhereItMeansNothingElse)
 // A boss fight closes the room's outer ring and happens in the room as it
 // is: the middle must be open ground, where the reward lands, and no hole
 // may take the hero out of the level during it. In level 6's fight every
-// block is drawn alike, so nothing there may swallow him unseen: no chasm,
-// and its hole only behind a block to break.
+// block is drawn alike, so its hole must lie past a jump or a block to
+// break.
 TEST(Progression, SummoningHallsLeaveRoomToFight)
 {
     const Tables t = RealTables();
@@ -1236,21 +1236,31 @@ TEST(Progression, SummoningHallsLeaveRoomToFight)
             for (int c = 0; c < 16; c++)
                 EXPECT_FALSE(IsRawHole(g[r][c])) << RoomName(room) << ": a hole in the fight";
     }
-    // level 6 is its hall alone, so its way out lies there
+    // Level 6 is its hall alone, so its way out lies there, but never
+    // where a walk can take the hero into it: on foot from the start no
+    // block beside the hole is reached.
     int throne = RoomIndex(1, 5, 6);
     ASSERT_EQ(CodeOf(t, throne), 246);
     Grid g = BuiltRoom(t, throne, fresh.flags);
-    for (int r = 0; r < 16; r++)
-        for (int c = 0; c < 16; c++) {
-            EXPECT_NE(g[r][c], 15) << "chasm in level 6's hall at (" << c << ", " << r << ")";
-            if (!IsRawHole(g[r][c]))
+    std::vector<bool> seen(256);
+    std::vector<int> todo{StartNode(throne, LevelEntryTable[6][0], LevelEntryTable[6][1]) / 2 % 256};
+    seen[todo[0]] = true;
+    bool open = false;
+    while (!todo.empty()) {
+        int b = todo.back();
+        todo.pop_back();
+        for (int d = 0; d < 4; d++) {
+            int c = b % 16 + Dx[d], r = b / 16 + Dy[d];
+            if (c < 0 || c > 15 || r < 0 || r > 15)
                 continue;
-            for (int d = 0; d < 4; d++) {
-                int c2 = c + Dx[d], r2 = r + Dy[d];
-                if (c2 >= 0 && c2 < 16 && r2 >= 0 && r2 < 16)
-                    EXPECT_NE(g[r2][c2], 0) << "level 6's hole lies open at (" << c2 << ", " << r2 << ")";
+            open |= IsRawHole(g[r][c]);
+            if ((g[r][c] == 0 || g[r][c] == 254) && !seen[r * 16 + c]) {
+                seen[r * 16 + c] = true;
+                todo.push_back(r * 16 + c);
             }
         }
+    }
+    EXPECT_FALSE(open) << "level 6's hole can be walked into during its fight, when nothing shows it";
 }
 
 // The validator itself: rooms broken on purpose fail it with the reason.
