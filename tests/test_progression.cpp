@@ -34,6 +34,7 @@
 #include "actors/actors.h"
 #include "field/field.h"
 #include "magic/magic.h"
+#include "save/save.h"
 #include "screens/screens.h"
 
 namespace {
@@ -127,9 +128,10 @@ std::string RoomName(int room)
     return buf;
 }
 
-bool IsItemRoomCode(int code) { return (code >= '0' && code <= '@') || code == 192; }
+bool IsItemRoomCode(int code) { return (code >= '0' && code <= '@') || code == RoomPaint; }
 bool IsGuardianCode(int code) { return code >= 'H' && code <= 'K'; }
-bool IsEntranceCode(int code) { return code >= 225 && code <= 232; }
+bool IsEntranceCode(int code) { return code > RoomEntrance && code <= RoomEntrance + 8; }
+bool IsSummoningCode(int code) { return code > RoomSummoning && code <= RoomSummoning + 8; }
 
 // RoomMap as LoadRoom builds it under these flags, with the events that
 // it runs (gates of the room classes 32-47) already applied.
@@ -143,7 +145,7 @@ Grid BuiltRoom(const Tables &t, int room, const Flags &f)
             int type = t.blocks[n / 8] >> (4 * (7 - c % 8)) & 15;
             g[r][c] = TypeCode[type];
             if (type == 7) {
-                if (rx == 3 && ry == 3 && !f.Test(16, 7))
+                if (rx == 3 && ry == 3 && !f.Test(FlagItems, ItemFinalStage))
                     g[r][c] = 0;
                 else
                     for (int k = 0; k < 4; k++)
@@ -174,22 +176,24 @@ Grid BuiltRoom(const Tables &t, int room, const Flags &f)
     if (own && code == '%')
         for (int y = d[2]; y <= d[2] + 3; y++)
             clear(d[1], y), clear(d[1] + 1, y);
+    // the level rooms whose flags the gates of other rooms follow
+    auto cleared = [&](int x, int y) { return RoomFlag(f, RoomIndex(MapLevel, x, y)); };
     if (code == ')') {
-        if (f.Test(12, 7)) square(5, 13);
-        if (f.Test(13, 7)) square(9, 13);
-        if (f.Test(12, 5)) square(7, 8);
+        if (cleared(7, 4)) square(5, 13);
+        if (cleared(7, 5)) square(9, 13);
+        if (cleared(5, 4)) square(7, 8);
     }
     if (code == '*') {
-        if (f.Test(11, 5)) square(4, 7);
-        if (f.Test(12, 7)) square(7, 7);
-        if (f.Test(13, 7)) square(10, 7);
+        if (cleared(5, 3)) square(4, 7);
+        if (cleared(7, 4)) square(7, 7);
+        if (cleared(7, 5)) square(10, 7);
     }
-    if (code == '+' && f.Test(12, 5))
+    if (code == '+' && cleared(5, 4))
         square(1, 1);
-    if (code == ',' && !f.Test(8, 1))
+    if (code == ',' && !cleared(1, 0))
         for (int x = 4; x <= 11; x++)
             g[12][x] = 255;
-    if (code == '-' && f.Test(11, 1))
+    if (code == '-' && cleared(1, 3))
         square(8, 13);
     return g;
 }
@@ -218,8 +222,14 @@ struct Hero {
     int maxMagic[4] = {1, 1, 1, 1};
     int maxHp = 32;
     bool ended = false;
-    Hero() { flags.b[20] = 255; }
+    Hero() { flags.b[FlagSpells] = 255; }
 };
+
+bool Learned(const Hero &h, int spell) { return h.flags.Test(FlagSpells + spell / 8, spell % 8); }
+
+// Spells the rooms give by number (the spell table's order).
+const int SpellRockCrush = 16, SpellEarthWind = 20, SpellJoshuaEye = 22, SpellAbsolute = 23;
+const int SpellOpenGate = 24, SpellCallBoss = 32;   // + level - 1
 
 // The cost of each spell, counted from its sequence.
 struct Costs {
@@ -248,18 +258,19 @@ Powers PowersOf(const Hero &h, bool secrets)
 {
     Powers p;
     for (int i = 0; i < SpellCount; i++) {
-        bool learned = h.flags.Test(20 + i / 8, i % 8) || h.flags.Test(16, 6);
+        bool learned = h.flags.Test(FlagSpells + i / 8, i % 8) || h.flags.Test(FlagItems, ItemAllSpells);
         bool affordable = true;
         for (int d = 0; d < 4; d++)
             affordable &= SpellCost.n[i][d] <= h.maxMagic[d];
         p.castable[i] = learned && affordable;
     }
+    // The weapon spells: element e at level n is spell 4 (n - 1) + e.
     for (int e = 0; e < 4; e++)
         p.breaks[e] = p.castable[4 + e] || p.castable[8 + e] || p.castable[12 + e];
     for (int i = 8; i < 16; i++)
         p.hard |= p.castable[i];
-    p.rockcrush = p.castable[16];
-    p.doubleJump = h.flags.Test(16, 3);
+    p.rockcrush = p.castable[SpellRockCrush];
+    p.doubleJump = h.flags.Test(FlagItems, ItemSecondJump);
     p.falseWalls = secrets;
     p.jump = JumpReachBlocks(p.doubleJump);
     return p;
@@ -345,7 +356,7 @@ struct World {
                 for (int c = 0; c < 16; c++)
                     rm.cls[r][c] = ClassOf(rm.raw[r][c], closed, p);
             if (i < 64 && IsEntranceCode(rm.code))
-                entrance[rm.code - 224] = i;
+                entrance[rm.code - RoomEntrance] = i;
         }
         startNode = StartNode(RoomIndex(0, 3, 3), 112, 200);
         for (int l = 1; l <= 8; l++) {
@@ -380,7 +391,7 @@ int HoleTarget(const World &w, int room)
 {
     if (room < 64) {
         int code = w.rooms[room].code;
-        return IsEntranceCode(code) ? w.levelStart[code - 224] : -1;
+        return IsEntranceCode(code) ? w.levelStart[code - RoomEntrance] : -1;
     }
     int l = w.levelOf[room - 64];
     return l >= 0 ? w.returnNode[l + 1] : -1;
@@ -579,23 +590,32 @@ bool Placed(const Flags &f, int room, int code, int kind)
 {
     if (kind == 0)
         return false;
-    if (kind >= 32 && kind <= 40 && RoomFlag(f, room))
+    if (kind >= KindMagicMaxItem && kind <= KindMaxHpItem && RoomFlag(f, room))
         return false;
-    if (kind >= 41 && kind <= 47 && f.Test(16, kind - 41))
+    if (kind >= KindAbilityItem && kind < KindLevelMapItem && f.Test(FlagItems, kind - KindAbilityItem))
         return false;
-    if (kind >= 48 && kind <= 71 && f.Test(17 + (kind - 48) / 8, kind % 8))
+    if (kind >= KindLevelMapItem && kind <= KindLastLevelItem && f.Test(FlagLevelMaps + (kind - KindLevelMapItem) / 8, kind % 8))
         return false;
-    if (kind >= 80 && kind <= 95 && f.Test(24 - (kind - 80) / 8, kind % 8))
+    if (kind >= KindBossCallItem && kind < KindSpellItem && f.Test(FlagBossCalls - (kind - KindBossCallItem) / 8, kind % 8))
         return false;
-    if (kind >= 96 && kind <= 111 && f.Test(21 + (kind - 96) / 8, kind % 8))
+    if (kind >= KindSpellItem && kind <= KindLastItem && f.Test(FlagSpells + 1 + (kind - KindSpellItem) / 8, kind % 8))
         return false;
-    if (kind >= 10 && kind <= 15 && (f.Test(21, code - 68) || !f.Test(16, 7)))
+    if (kind >= KindFirstGuardian && kind <= KindLastEnemy &&
+        (f.Test(FlagGuardianItems, code - 'H' + 4) || !f.Test(FlagItems, ItemFinalStage)))
         return false;
     return true;
 }
 
-bool SetsRoomFlag(int kind) { return (kind >= 32 && kind <= 35) || kind == 40 || (kind >= 96 && kind <= 111); }
-bool IsNamedItem(int kind) { return (kind >= 32 && kind <= 35) || (kind >= 40 && kind <= 71) || (kind >= 80 && kind <= 111); }
+bool SetsRoomFlag(int kind)
+{
+    return (kind >= KindMagicMaxItem && kind < KindMagicPointItem) || kind == KindMaxHpItem ||
+           (kind >= KindSpellItem && kind <= KindLastItem);
+}
+bool IsNamedItem(int kind)
+{
+    return (kind >= KindMagicMaxItem && kind < KindMagicPointItem) || (kind >= KindMaxHpItem && kind <= KindLastLevelItem) ||
+           (kind >= KindBossCallItem && kind <= KindLastItem);
+}
 
 const char *const ElementName[4] = {"FIRE", "ICE", "WIND", "STONE"};
 
@@ -605,18 +625,18 @@ std::string ItemName(int kind)
                                              "double experience", "armour", "every spell"};
     static const char *const levelItems[3] = {"map", "boss marker", "refill"};
     char buf[48];
-    if (kind >= 32 && kind <= 35)
-        std::snprintf(buf, sizeof buf, "%s maximum", ElementName[kind - 32]);
-    else if (kind == 40)
+    if (kind >= KindMagicMaxItem && kind < KindMagicPointItem)
+        std::snprintf(buf, sizeof buf, "%s maximum", ElementName[kind - KindMagicMaxItem]);
+    else if (kind == KindMaxHpItem)
         std::snprintf(buf, sizeof buf, "health maximum");
-    else if (kind >= 41 && kind <= 47)
-        std::snprintf(buf, sizeof buf, "%s", abilities[kind - 41]);
-    else if (kind >= 48 && kind <= 71)
-        std::snprintf(buf, sizeof buf, "level %d %s", kind % 8 + 1, levelItems[(kind - 48) / 8]);
-    else if (kind >= 80 && kind <= 95)
-        std::snprintf(buf, sizeof buf, "%s scroll", SpellNames[24 + (kind + 8 - 80) % 16]);
-    else if (kind >= 96 && kind <= 111)
-        std::snprintf(buf, sizeof buf, "%s scroll", SpellNames[kind - 88]);
+    else if (kind >= KindAbilityItem && kind < KindLevelMapItem)
+        std::snprintf(buf, sizeof buf, "%s", abilities[kind - KindAbilityItem]);
+    else if (kind >= KindLevelMapItem && kind <= KindLastLevelItem)
+        std::snprintf(buf, sizeof buf, "level %d %s", kind % 8 + 1, levelItems[(kind - KindLevelMapItem) / 8]);
+    else if (kind >= KindBossCallItem && kind < KindSpellItem)   // CALLBOSS1-8, then OPENGATE1-8
+        std::snprintf(buf, sizeof buf, "%s scroll", SpellNames[SpellOpenGate + (kind + 8 - KindBossCallItem) % 16]);
+    else if (kind >= KindSpellItem && kind <= KindLastItem)
+        std::snprintf(buf, sizeof buf, "%s scroll", SpellNames[kind - KindSpellItem + 8]);
     else
         std::snprintf(buf, sizeof buf, "item %d", kind);
     std::string s = buf;
@@ -628,23 +648,24 @@ std::string ItemName(int kind)
 // The pick-up, as the hero's touch does it.
 void TakeItem(Hero &h, int room, int kind)
 {
-    if (kind >= 32 && kind <= 35) {
-        h.maxMagic[kind - 32] = std::min(9, h.maxMagic[kind - 32] + 1);
+    if (kind >= KindMagicMaxItem && kind < KindMagicPointItem) {
+        int e = kind - KindMagicMaxItem;
+        h.maxMagic[e] = std::min(9, h.maxMagic[e] + 1);
         SetRoomFlag(h.flags, room);
-    } else if (kind == 40) {
+    } else if (kind == KindMaxHpItem) {
         if (h.maxHp < 128)
             h.maxHp += 6;
         SetRoomFlag(h.flags, room);
-    } else if (kind >= 41 && kind <= 47) {
-        h.flags.Set(16, kind - 41);
-    } else if (kind >= 48 && kind <= 71) {
-        h.flags.Set(17 + (kind - 48) / 8, kind % 8);
-    } else if (kind >= 80 && kind <= 95) {
+    } else if (kind >= KindAbilityItem && kind < KindLevelMapItem) {
+        h.flags.Set(FlagItems, kind - KindAbilityItem);
+    } else if (kind >= KindLevelMapItem && kind <= KindLastLevelItem) {
+        h.flags.Set(FlagLevelMaps + (kind - KindLevelMapItem) / 8, kind % 8);
+    } else if (kind >= KindBossCallItem && kind < KindSpellItem) {
         h.maxHp += 2;
-        h.flags.Set(24 - (kind - 80) / 8, kind % 8);
-    } else if (kind >= 96 && kind <= 111) {
+        h.flags.Set(FlagBossCalls - (kind - KindBossCallItem) / 8, kind % 8);
+    } else if (kind >= KindSpellItem && kind <= KindLastItem) {
         SetRoomFlag(h.flags, room);
-        h.flags.Set(21 + (kind - 96) / 8, kind % 8);
+        h.flags.Set(FlagSpells + 1 + (kind - KindSpellItem) / 8, kind % 8);
     }
 }
 
@@ -658,21 +679,21 @@ int RoomItem(const Hero &h, int code)
     if (code == '6')
         return 84;
     if (code == '7')
-        return h.flags.Test(22, 6) ? 0 : 110;
+        return Learned(h, SpellJoshuaEye) ? 0 : KindSpellItem + SpellJoshuaEye - 8;
     if (code >= ';' && code <= '>')
         return code - 27;
     if (code == '?')
         return 40;
     if (code == '@')
-        return h.flags.Test(22, 4) ? 0 : 108;
-    if (code == 192)
-        return 43;
+        return Learned(h, SpellEarthWind) ? 0 : KindSpellItem + SpellEarthWind - 8;
+    if (code == RoomPaint)
+        return KindAbilityItem + ItemWorldMap;
     return 0;
 }
 
 bool Killable(const Powers &p, int kind)
 {
-    if (kind == 9 || kind == 11)
+    if (kind == KindSlowWalker || kind == KindSummonGuardian)
         return false;   // pushed out, or rammed
     for (int e = 0; e < 4; e++)
         if (EnemyKindTable[kind][1 + e] > 0 && p.castable[e])
@@ -743,12 +764,12 @@ struct Search {
         bool counted = false, allKilled = true, turretKilled = false;
         for (int s = 0; s < 6; s++) {
             int kind = d[3 + 3 * s], x = d[4 + 3 * s], y = d[5 + 3 * s];
-            if (kind == 0 || kind >= 16 || !Placed(hero.flags, room, d[0], kind))
+            if (kind == 0 || kind > KindLastEnemy || !Placed(hero.flags, room, d[0], kind))
                 continue;
             int b = ActorBlock(x, y);
             bool inReach = hit[b];
             bool ok = inReach && Killable(p, kind);
-            if (kind == 5) {
+            if (kind == KindTurret) {
                 turretKilled |= ok;
                 continue;
             }
@@ -885,27 +906,27 @@ struct Search {
     bool Boss(const World &w, const Powers &p, const Reach &reach, int level)
     {
         for (int i = 64; i < 128; i++) {
-            if (w.rooms[i].code != 240 + level || RoomFlag(hero.flags, i) || !reach.roomSeen[i])
+            if (w.rooms[i].code != RoomSummoning + level || RoomFlag(hero.flags, i) || !reach.roomSeen[i])
                 continue;
-            if (!p.castable[31 + level])
+            if (!p.castable[SpellCallBoss + level - 1])
                 return false;
             if (level == 8 && !p.hard)
                 return false;   // level 8's boss takes only weapon levels 3 and 4
-            NoteSpell(31 + level, ("in " + RoomName(i)).c_str());
+            NoteSpell(SpellCallBoss + level - 1, ("in " + RoomName(i)).c_str());
             SetRoomFlag(hero.flags, i);
-            hero.flags.Set(23, level);
-            if (hero.flags.b[23] == 255)
-                hero.flags.Set(16, 7);
+            hero.flags.Set(FlagGates, level);
+            if (hero.flags.b[FlagGates] == 255)
+                hero.flags.Set(FlagItems, ItemFinalStage);
             bossBeaten[level] = true;
             std::string what = "beats the boss of level " + std::to_string(level) + " in " + RoomName(i);
             if (level < 8) {
                 hero.maxHp += 2;
-                what += ", learns " + std::string(SpellNames[24 + level]);
+                what += ", learns " + std::string(SpellNames[SpellOpenGate + level]);
             } else {
                 hero.ended = true;
                 what += ": the ending";
             }
-            if (hero.flags.Test(16, 7) && level < 8)
+            if (hero.flags.Test(FlagItems, ItemFinalStage) && level < 8)
                 what += "; the final stage begins";
             Note(what);
             return true;
@@ -954,7 +975,7 @@ struct Search {
             }
             bool own = RoomFlag(hero.flags, room);
             // rooms cleared by kills and their rewards
-            bool byKills = code >= 32 && code <= 79 && code != '"' && code != '(';
+            bool byKills = code >= 32 && code <= 79 && code != RoomSecret && code != '(';
             if (byKills && !own && !IsGuardianCode(code) && Clearable(p, room, hit)) {
                 SetRoomFlag(hero.flags, room);
                 progress = true;
@@ -970,13 +991,15 @@ struct Search {
                 Note(RoomName(room) + ": the guardian's " + ItemName(code + 28));
                 progress = true;
             }
-            if (code == '7' && own && !hero.flags.Test(22, 6) && CanTouch(reach, room, w.rooms[room].eventX, w.rooms[room].eventY)) {
+            if (code == '7' && own && !Learned(hero, SpellJoshuaEye) &&
+                CanTouch(reach, room, w.rooms[room].eventX, w.rooms[room].eventY)) {
                 bool cracked = false;
                 for (int b = 0; b < 256; b++)
                     cracked |= w.rooms[room].raw[b / 16][b % 16] == 38 && hit[b];
                 if (cracked) {
-                    TakeItem(hero, room, 110);
-                    Note(RoomName(room) + ": " + ItemName(110) + " (a cracked block brings it back)");
+                    int kind = RoomItem(hero, code);
+                    TakeItem(hero, room, kind);
+                    Note(RoomName(room) + ": " + ItemName(kind) + " (a cracked block brings it back)");
                     progress = true;
                 }
             }
@@ -995,14 +1018,14 @@ struct Search {
                 OfferRoomItem(reach, w, room, RoomItem(hero, code), w.rooms[room].eventX, w.rooms[room].eventY);
                 progress = true;
             }
-            if (code == 192 && !own && Painted(reach, w, room)) {
+            if (code == RoomPaint && !own && Painted(reach, w, room)) {
                 SetRoomFlag(hero.flags, room);
                 Note(RoomName(room) + ": every floor block stepped on");
-                OfferRoomItem(reach, w, room, 43, w.rooms[room].eventX, w.rooms[room].eventY);
+                OfferRoomItem(reach, w, room, RoomItem(hero, code), w.rooms[room].eventX, w.rooms[room].eventY);
                 progress = true;
             }
             int last = 0;
-            if (code == '"' && secrets && !hero.flags.Test(7, 1) && SecretSequence(w, p, room, last)) {
+            if (code == RoomSecret && secrets && !own && SecretSequence(w, p, room, last)) {
                 Reach after;
                 after.seen[last] = true;
                 std::vector<int> todo{last}, next;
@@ -1014,16 +1037,17 @@ struct Search {
                         if (NodeRoom(m) == room && !after.seen[m])
                             after.seen[m] = true, todo.push_back(m);
                 }
-                hero.flags.Set(7, 1);
+                SetRoomFlag(hero.flags, room);
                 Note(RoomName(room) + ": out right, right, down, down, down, up, up, up");
-                OfferRoomItem(after, w, room, 111, w.rooms[room].eventX, w.rooms[room].eventY);
+                OfferRoomItem(after, w, room, KindSpellItem + SpellAbsolute - 8, w.rooms[room].eventX, w.rooms[room].eventY);
                 progress = true;
             }
-            if (room < 64 && IsEntranceCode(code) && !own && p.castable[24 + code - 225]) {
-                NoteSpell(24 + code - 225, ("in " + RoomName(room)).c_str());
+            int gate = SpellOpenGate + code - RoomEntrance - 1;
+            if (room < 64 && IsEntranceCode(code) && !own && p.castable[gate]) {
+                NoteSpell(gate, ("in " + RoomName(room)).c_str());
                 SetRoomFlag(hero.flags, room);
-                Note(RoomName(room) + ": " + SpellNames[24 + code - 225] + " opens the entrance of level " +
-                     std::to_string(code - 224));
+                Note(RoomName(room) + ": " + SpellNames[gate] + " opens the entrance of level " +
+                     std::to_string(code - RoomEntrance));
                 progress = true;
             }
         }
@@ -1065,24 +1089,24 @@ std::string WhyNotEnded(const Search &s)
         std::string why = "the boss of level " + std::to_string(l) + " is never beaten";
         int entrance = -1, summoning = -1;
         for (int i = 0; i < 64; i++)
-            if (CodeOf(s.t, i) == 224 + l)
+            if (CodeOf(s.t, i) == RoomEntrance + l)
                 entrance = i;
         for (int i = 64; i < 128; i++)
-            if (CodeOf(s.t, i) == 240 + l)
+            if (CodeOf(s.t, i) == RoomSummoning + l)
                 summoning = i;
         const Hero &h = s.hero;
         if (entrance >= 0 && !RoomFlag(h.flags, entrance)) {
             why += ": its entrance " + RoomName(entrance) + " is never opened";
-            if (!h.flags.Test(23, l - 1))
-                why += std::string(" (") + SpellNames[23 + l] + " never learned)";
+            if (!h.flags.Test(FlagGates, l - 1))
+                why += std::string(" (") + SpellNames[SpellOpenGate + l - 1] + " never learned)";
             else
-                why += std::string(" (") + SpellNames[23 + l] + " unaffordable or the room out of reach)";
+                why += std::string(" (") + SpellNames[SpellOpenGate + l - 1] + " unaffordable or the room out of reach)";
         } else if (summoning >= 0) {
             why += ": in " + RoomName(summoning);
-            if (!h.flags.Test(24, l - 1))
-                why += std::string(", ") + SpellNames[31 + l] + " never learned";
+            if (!h.flags.Test(FlagBossCalls, l - 1))
+                why += std::string(", ") + SpellNames[SpellCallBoss + l - 1] + " never learned";
             else
-                why += std::string(", ") + SpellNames[31 + l] + " unaffordable or the room out of reach";
+                why += std::string(", ") + SpellNames[SpellCallBoss + l - 1] + " unaffordable or the room out of reach";
         }
         return why + " (" + s.Maxima() + ")";
     }
@@ -1152,13 +1176,13 @@ TEST(Progression, EveryItemCanBeTaken)
                                                 << " slot " << slot + 1 << " is never taken";
             }
         int code = d[0];
-        if (IsItemRoomCode(code) || code == '"') {
-            EXPECT_TRUE(s.roomItemTaken[room] || (code == '7' && s.hero.flags.Test(22, 6)))
+        if (IsItemRoomCode(code) || code == RoomSecret) {
+            EXPECT_TRUE(s.roomItemTaken[room] || (code == '7' && Learned(s.hero, SpellJoshuaEye)))
                 << "the item of " << RoomName(room) << " is never taken";
         }
     }
     for (int bit = 4; bit <= 7; bit++)
-        EXPECT_TRUE(s.hero.flags.Test(21, bit)) << "the guardian of room '" << char('H' + bit - 4)
+        EXPECT_TRUE(s.hero.flags.Test(FlagGuardianItems, bit)) << "the guardian of room '" << char('H' + bit - 4)
                                                  << "' never leaves its spell";
     // every item the game names, somewhere
     std::vector<bool> placed(112);
@@ -1170,8 +1194,8 @@ TEST(Progression, EveryItemCanBeTaken)
         if (IsItemRoomCode(d[0]) && RoomItem(Hero{}, d[0]))
             placed[RoomItem(Hero{}, d[0])] = true;
     }
-    placed[111] = CodeOf(s.t, RoomIndex(0, 1, 7)) == '"';
-    for (int k : {41, 42, 43, 44, 45, 46, 88, 111})
+    placed[KindSpellItem + SpellAbsolute - 8] = CodeOf(s.t, RoomIndex(MapWorld, 1, 7)) == RoomSecret;
+    for (int k : {41, 42, 43, 44, 45, 46, KindGateItem, KindSpellItem + SpellAbsolute - 8})
         EXPECT_TRUE(placed[k]) << ItemName(k) << " lies nowhere";
     for (int k = 48; k <= 71; k++)
         EXPECT_TRUE(placed[k]) << ItemName(k) << " lies nowhere";
@@ -1204,11 +1228,11 @@ TEST(Progression, ItemsThatSetTheRoomFlagLieWhereItMeansNothingElse)
         for (int s = 0; s < 6; s++) {
             int kind = d[3 + 3 * s];
             if (IsGuardianCode(code)) {
-                EXPECT_TRUE(kind == 0 || (kind >= 10 && kind <= 15))
+                EXPECT_TRUE(kind == 0 || (kind >= KindFirstGuardian && kind <= KindLastEnemy))
                     << RoomName(room) << " slot " << s + 1 << ": whatever dies here leaves the guardian's spell";
             }
             if (code == '@') {
-                EXPECT_FALSE(kind >= 1 && kind <= 15)
+                EXPECT_FALSE(kind >= KindFirstEnemy && kind <= KindLastEnemy)
                     << RoomName(room) << ": a kill would give its item without the blocks broken";
             }
         }
@@ -1226,7 +1250,7 @@ TEST(Progression, SummoningHallsLeaveRoomToFight)
     Hero fresh;
     for (int room = 64; room < 128; room++) {
         int code = CodeOf(t, room);
-        if (code < 241 || code > 248)
+        if (!IsSummoningCode(code))
             continue;
         Grid g = BuiltRoom(t, room, fresh.flags);
         for (int r = 5; r <= 10; r++)
@@ -1286,7 +1310,7 @@ TEST(Progression, BrokenRoomsAreReported)
         TableCopy copy;
         int summoning = -1;
         for (int room = 64; room < 128; room++)
-            if (copy.rooms[room][0] == 241)
+            if (copy.rooms[room][0] == RoomSummoning + 1)
                 summoning = room;
         ASSERT_NE(summoning, -1);
         for (int r = 0; r < 16; r++)
