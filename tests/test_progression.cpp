@@ -1207,6 +1207,49 @@ TEST(Progression, EveryItemCanBeTaken)
         }
 }
 
+// Every gate and boss spell can be paid from the magic maxima that the
+// levels before it hold (and, for a boss spell, its own level), without a
+// single one of the world's: a player who skips the world's pockets still
+// never stands in front of a gate he cannot open. Level 8's boss wants a
+// third-level weapon, four points of one element. The table it prints is
+// the README's.
+TEST(Progression, GateAndBossSpellsArePaidFromTheLevelsAlone)
+{
+    const Tables t = RealTables();
+    auto levelOf = LevelOfRooms();
+    int gain[8][4] = {};
+    for (int i = 0; i < 64; i++) {
+        int l = levelOf[i];
+        if (l < 0)
+            continue;
+        const unsigned char *d = Descriptor(t, 64 + i);
+        int roomItem = d[0] >= ';' && d[0] <= '>' ? RoomItem(Hero{}, d[0]) : 0;
+        if (roomItem)
+            gain[l][roomItem - KindMagicMaxItem]++;
+        for (int s = 0; s < 6; s++)
+            if (d[3 + 3 * s] >= KindMagicMaxItem && d[3 + 3 * s] < KindMagicPointItem)
+                gain[l][d[3 + 3 * s] - KindMagicMaxItem]++;
+    }
+    int have[4] = {1, 1, 1, 1};
+    std::printf("| spell | costs FIRE/ICE/WIND/STONE | needed | maxima from the levels alone |\n"
+                "|---|---|---|---|\n");
+    auto check = [&](int spell, const std::string &when) {
+        const int *c = SpellCost.n[spell];
+        std::printf("| %s | %d/%d/%d/%d | %s | %d/%d/%d/%d |\n", SpellNames[spell], c[0], c[1], c[2], c[3],
+                    when.c_str(), have[0], have[1], have[2], have[3]);
+        for (int e = 0; e < 4; e++)
+            EXPECT_LE(c[e], have[e]) << SpellNames[spell] << " " << when << ": " << ElementName[e] << " maximum "
+                                      << have[e];
+    };
+    for (int l = 1; l <= 8; l++) {
+        check(SpellOpenGate + l - 1, l == 1 ? "at the start" : "after level " + std::to_string(l - 1));
+        for (int e = 0; e < 4; e++)
+            have[e] += gain[l - 1][e];
+        check(SpellCallBoss + l - 1, "in level " + std::to_string(l));
+    }
+    EXPECT_GE(*std::max_element(have, have + 4), 4) << "no third-level weapon for level 8's boss";
+}
+
 // The rules that keep every gain for good, so that the search above never
 // needs to undo a step.
 TEST(Progression, ItemsThatSetTheRoomFlagLieWhereItMeansNothingElse)
