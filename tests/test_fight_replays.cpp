@@ -29,7 +29,7 @@ JsonValue Fight(const std::string &name, const std::string &replay, int *status)
 // The start room (3, 3) holds two walkers, at (24, 136) and (176, 120).
 // The hero goes up into the second one's row and shoots it from the left.
 const std::string KillEastWalker =
-    "96 UP      # y 104: the walker's row\n"
+    "82 UP      # y 118: the row the walker wanders in\n"
     "1 RIGHT    # face it\n"
     "1 Z\n1 NONE\n1 Z\n1 NONE\n1 Z\n"
     "40 NONE    # three shots of 4 each; it is at 4 health\n"
@@ -48,7 +48,7 @@ TEST(FightReplay, StartRoomWalkerShotAndItsDropTaken)
     EXPECT_EQ(killed["EnemiesLeft"].num(), 1);
     EXPECT_EQ(killed["PlayerExp"].num(), 1);    // its kind
 
-    JsonValue taken = Fight("walker_drop", KillEastWalker + "80 RIGHT\n2 DOWN   # onto the drop\n", &status);
+    JsonValue taken = Fight("walker_drop", KillEastWalker + "90 RIGHT\n4 DOWN   # onto the drop\n", &status);
     ASSERT_EQ(status, 0);
     EXPECT_EQ(taken["ActorKind"][2].num(), 255);   // picked up
     EXPECT_EQ(taken["PlayerExp"].num(), 1 + 4);

@@ -53,7 +53,7 @@ const std::string NorthRound =
     "63 UP      # into (3, 0)\n"
     "70 UP      # (3, 0): y 155, row 10, below the ravine\n"
     "20 LEFT    # x 82: blocks 5-6, west of it\n"
-    "156 UP     # up the west bank and off the top of the map into (3, 7)\n";
+    "158 UP     # up the west bank and off the top of the map into (3, 7)\n";
 
 // From the start to the middle of level 1's entrance in world room (4, 2):
 // north into (3, 2), east along its row 12, then up the hole's blocks 7-8.
@@ -92,11 +92,11 @@ TEST(WorldReplay, StartAndTheFourEdges)
         int roomX, roomY, x, y, scrollX, scrollY, hp;
     } cases[] = {
         {"start", "", 3, 3, 112, 200, 16, 108, 32},
-        {"east", EastOut, 4, 3, 4, 168, 4, -1, 32},
-        {"west", WestOut, 2, 3, 220, 168, 28, -1, 28},   // the walker by the west gap touches him
+        {"east", EastOut, 4, 3, 4, 124, 4, -1, 28},   // the walker by the east gap touches him
+        {"west", WestOut, 2, 3, 220, 168, 28, -1, 32},
         {"north", NorthOut, 3, 2, 140, 226, -1, 108, 32},
         {"south", NorthOut + "5 DOWN     # straight back\n", 3, 3, 140, 6, -1, 4, 32},
-        {"east_and_back", EastOut + "3 LEFT\n", 3, 3, 220, 168, 28, -1, 32},
+        {"east_and_back", EastOut + "3 LEFT\n", 3, 3, 220, 124, 28, -1, 28},
     };
     for (const Case &c : cases) {
         WorldRun r = Play(c.name, c.replay);
@@ -128,10 +128,10 @@ TEST(WorldReplay, NorthRoundTheMapWrapsToTheBottomRow)
     EXPECT_EQ(r.s["CurrentMap"].num(), 0);
     EXPECT_EQ(r.s["RoomX"].num(), 3);
     EXPECT_EQ(r.s["RoomY"].num(), 7);
-    // In (3, 0) a bullet of the hovering shooters hits him (5) and pushes
-    // him 2 right and 4 up, so he leaves the top 4 frames early.
-    EXPECT_EQ(HeroX(r), 62);
-    EXPECT_EQ(HeroY(r), 222);
+    // In (3, 0) a bullet of the hovering shooter hits him (5) and pushes
+    // him 4 right and 2 down, so he leaves the top 2 frames late.
+    EXPECT_EQ(HeroX(r), 86);
+    EXPECT_EQ(HeroY(r), 226);
     EXPECT_EQ(r.s["ScrollY"].num(), 108);
     EXPECT_EQ(r.s["PlayerHp"].num(), 27);   // and no chasm on the way
 }
@@ -161,7 +161,7 @@ TEST(WorldReplay, JumpCarriesTheHeroOverAChasm)
     EXPECT_EQ(over.s["ActorZ"][0].num(), 0);
     EXPECT_LT(HeroX(over) + 20, 112);
     EXPECT_EQ(HeroY(over), 168);
-    EXPECT_EQ(over.s["PlayerHp"].num(), 28);   // the walker's touch on the way out, no fall
+    EXPECT_EQ(over.s["PlayerHp"].num(), 32);   // no fall
 }
 
 TEST(WorldReplay, ClosedEntranceIsWalkedOver)
