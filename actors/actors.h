@@ -58,10 +58,27 @@ const int KindGateItem = 88;          // 88-95: the OPENGATE spells, the entranc
 const int KindSpellItem = 96;         // 96-111: spells 8-23 (FlagSpells + 1, + 2)
 const int KindLastItem = 111;
 inline int SpellItemKind(int spell) { return KindSpellItem + spell - 8; }   // spells 8-23
-// 113-130: the bodies and parts of the bosses.
+// 113-130: the bodies and parts of the bosses, level by level.
 const int KindFirstBoss = 113;
-const int KindLastBoss = 130;
+const int KindSwayBody = 113;     // level 1: the body, and its two hands on chains
+const int KindLeftHand = 114;
+const int KindRightHand = 115;
+const int KindCore = 116;         // level 2: the core, and its four shot-proof orbiters
+const int KindOrbiter = 117;
+const int KindSnakeHead = 118;    // level 3: the head (its body is the trail), and what it spits
+const int KindFireball = 119;
+const int KindGate = 120;         // level 4
+const int KindWarden = 121;       // level 5: shot-proof until its guard on the chain falls
+const int KindGuard = 122;
+const int KindDiver = 123;        // level 6: the attackers and the flagship
+const int KindBeamer = 124;
+const int KindStrafer = 125;
+const int KindFlagship = 126;
+const int KindBroodMother = 127;  // level 7, and the minions it keeps
+const int KindBrood = 128;
+const int KindSorcerer = 129;     // level 8
 const int KindOrb = 130;          // level 8's orbs: touching one darkens the room
+const int KindLastBoss = 130;
 const int KindEmpty = 255;
 
 // Health, damage by element 1-4, bullet look; one row per kind 0-15.
@@ -156,7 +173,12 @@ void TouchPlayer(int slot);
 void HitPlayerWithBullet(int b);
 void GainExp(int n);
 
-// Boss fights.
+// Boss fights. Slot 1 is the boss's core: the fight is won when its
+// health is gone. Other slots are parts, or bare points (kind 255) used as
+// targets, bullet origins and fine positions (1/16 or 1/32 pixel).
 void BossSetup();
 void BossUpdate();
 void BossDefeated();
+void SteerToward(int slot, int target, int limit);
+void MoveFine(int fine, int slot, int shift);
+void MoveClamped(int slot);

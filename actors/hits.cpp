@@ -101,7 +101,10 @@ void HitEnemyWithShots(int slot)
     if (slot < 1 || slot >= ActorSlots)
         return;
     int r = BossFight && slot == 1 ? 16 : 10;
-    if (ActorKind[slot] <= 0 || ActorHp[slot] <= 0 || ActorHp[slot] >= HpUntouchable)
+    // A part a boss sends away becomes kind 255 with its health left over;
+    // an empty slot is not there to be hit.
+    if (ActorKind[slot] <= 0 || ActorKind[slot] >= KindEmpty || ActorHp[slot] <= 0 ||
+        ActorHp[slot] >= HpUntouchable)
         return;
     for (int s = 0; s < ShotSlots; s++) {
         if (ShotKind[s] <= 0 || Abs(ActorX[slot] + 8 - ShotX[s]) >= r ||
