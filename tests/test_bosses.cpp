@@ -6,6 +6,7 @@
 
 #include "screens/screens.h"
 #include "testutil.h"
+#include "tools/contrast.h"
 
 #include <functional>
 #include <vector>
@@ -808,6 +809,41 @@ TEST_F(Bosses, TimeStopFreezesTheBossAndDefersItsDefeat)
     Frame();
     EXPECT_EQ(BossFight, 0);
     EXPECT_EQ(ActorKind[1], KindGateItem + 1);
+}
+
+// ---------------------------------------------------------------------------
+// The art: every boss kind, drawn by the game, stands out from the floor of
+// its level (the measure of the contrast sheet).
+
+TEST_F(Bosses, EveryBossPartReadsOnItsLevelsFloor)
+{
+    contrast::Picture sheet;
+    ASSERT_TRUE(contrast::LoadSheet(QW_DATA_DIR "/qd_col.png", sheet));
+    const int levelOfKind[18] = { 0, 0, 0, 1, 1, 2, 2, 3, 4, 4, 5, 5, 5, 5, 6, 6, 7, 7 };
+    for (int kind = KindFirstBoss; kind <= KindLastBoss; kind++) {
+        int level = levelOfKind[kind - KindFirstBoss];
+        Fight(level);
+        ClearRoomActors();
+        HideAllSprites();
+        ScrollX = ScrollY = 0;
+        // Slot 1 stands apart from the part drawn in slot 2, for the chains.
+        ActorX[1] = 40, ActorY[1] = 30, ActorAnim[1] = 0;
+        int slot = kind == KindGuard || kind == KindLeftHand || kind == KindRightHand ? 2 : 1;
+        ActorKind[slot] = kind;
+        ActorX[slot] = 100, ActorY[slot] = 60, ActorHp[slot] = 50;
+        ActorAnim[slot] = kind == KindBeamer ? 8 : 0;   // the beam; level 8's boss not fading
+        for (int k = 0; k < BulletSlots; k++)
+            BulletX[k] = 60 + 4 * k, BulletY[k] = 90;   // kind 118's trail
+        DrawActorSprites(slot);
+        contrast::Picture figure(256, 200);
+        for (int n = 0; n < SpriteCount; n++)
+            if (Sprites[n][SpriteWord] != CellBlank)
+                contrast::DrawWord(figure, sheet, Sprites[n][SpriteX] + 8, Sprites[n][SpriteY] + 8,
+                                   Sprites[n][SpriteWord]);
+        double floor = contrast::MeanLuminance(contrast::TilePicture(sheet, CellFloor + 1 + level));
+        EXPECT_GE(contrast::OutlineSeen(figure, floor), contrast::MinSeen) << "kind " << kind;
+        EXPECT_GT(contrast::MeanLuminance(figure), 0.0) << "kind " << kind << " draws nothing";
+    }
 }
 
 // ---------------------------------------------------------------------------
