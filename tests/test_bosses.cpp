@@ -763,7 +763,7 @@ TEST_F(Bosses, TheLastBossRunsTheEndingBeforeItsReward)
     // a fresh press until the window closes.
     SetTestPadState(ButtonDown);
     WaitFrames(0);
-    Platform.frameLimit = PresentCounter + 40 + 420 + 30;
+    Platform.frameLimit = FramesRun() + 40 + 420 + 30;
     At(9);
     SetTestPadState(0);
     EXPECT_EQ(ClearedOnce, 1);        // the ending ran to its reset...
