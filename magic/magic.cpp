@@ -303,7 +303,10 @@ void CastSpell()
     for (int i = 0; covered && i < SpellCount && spell < 0; i++)
         if (SpellSequences[i] == sequence)
             spell = i;
-    if (spell >= 0 && Learned(spell) && CastEffect(spell))
+    // A fight that the level's restore item refills starts with full
+    // points: the call is not paid out of the refill.
+    if (spell >= 0 && Learned(spell) && CastEffect(spell) &&
+        !(spell >= SpellFirstBossCall && BossFight && TestFlag(FlagBossRefills, LevelIndex)))
         for (int n = 0; n < 8 && SpellEntry[n] > 0; n++)
             MagicPoints[(SpellEntry[n] - 1) & 3]--;
     ClearSpellEntry();

@@ -291,15 +291,15 @@ TEST_F(Magic, EverySpellAndEveryRefusal)
               ProgressFlags[FlagBossCalls] = 0;
               SetFlag(FlagItems, ItemAllSpells);
           }, {SoundFlash}, 68, FightStarted },
-        // The refill comes before the sequence is paid, so the fight starts
-        // with the CALLBOSS cost already spent.
+        // The fight starts with full points: the call is not paid out of
+        // the refill.
         { "CALLBOSS2 with the level's refill item", "LLRR", +[] {
               BossRoom(2);
               SetFlag(FlagBossRefills, 1);
               MagicPoints[0] = 3;
           }, {SoundFlash}, 68, +[] {
-              return FightStarted() && PlayerHp == 32 && MagicPoints[0] == 9 && MagicPoints[1] == 7 &&
-                     MagicPoints[3] == 7;
+              return FightStarted() && PlayerHp == 32 && MagicPoints[0] == 9 && MagicPoints[1] == 9 &&
+                     MagicPoints[3] == 9;
           } },
         // CALLBOSS falls back on the gate test with rooms 233-239.
         { "CALLBOSS1 in room 233", "DRU", +[] {
