@@ -93,7 +93,9 @@ static void DrawMirroredRows(int firstRows, int rows, int cell, int sprite, int 
     }
 }
 
-// Kind 124's beam, fired straight down once per 64 frames.
+// Kind 124's beam, fired straight down once per 64 frames. It is drawn
+// under the ship's own two columns, where it hurts (the hero within 8
+// pixels of the ship's x), not a column further left.
 static void DrawBeam(int slot, int x, int y)
 {
     if (ActorAnim[slot] == 8 && y > 8) {
@@ -102,7 +104,7 @@ static void DrawBeam(int slot, int x, int y)
             for (int k = 0; k < 2; k++)
                 if (y + 8 * j < 144)
                     SetSprite(BeamSprite + j + 16 * k, k ? 367 | CellMirrorX : 367,
-                              x + 8 * k - 8, y + 8 * j + 12);
+                              x + 8 * k + 8, y + 8 * j + 12);
         int d = ActorX[0] - ActorX[slot];
         if (d < 0)
             d = -d;

@@ -283,7 +283,10 @@ void UpdatePlayer(int buttons)
         ActorZ[0] = 0;
         AirJumpReady = 1;
         MarkPaint();
-        if (sink > 224 && (CurrentMap > 0 || RoomFlagSet()))
+        // A boss fight is left only by winning it: a hole the fight's floor
+        // hides (the one room of level 6 holds its level's way out) must
+        // not carry the hero out with the fight still running.
+        if (sink > 224 && !BossFight && (CurrentMap > 0 || RoomFlagSet()))
             EnterOrLeaveLevel();
         CrossEdges();
     } else {

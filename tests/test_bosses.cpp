@@ -846,6 +846,24 @@ TEST_F(Bosses, EveryBossPartReadsOnItsLevelsFloor)
     }
 }
 
+// The beam hurts a hero within 8 pixels of the ship's x, so it is drawn
+// under the ship's own columns.
+TEST_F(Bosses, TheBeamFallsFromUnderTheShip)
+{
+    Fight(5);
+    ClearRoomActors();
+    HideAllSprites();
+    ScrollX = ScrollY = 0;
+    ActorKind[2] = KindBeamer;
+    ActorX[2] = 100, ActorY[2] = 40, ActorHp[2] = 20, ActorAnim[2] = 8;
+    ActorX[0] = 100, ActorY[0] = 120, ActorZ[0] = 0, ActorHurt[0] = 0;
+    int hp = PlayerHp;
+    DrawActorSprites(2);
+    EXPECT_LT(PlayerHp, hp);
+    for (int k = 0; k < 2; k++)
+        EXPECT_EQ(Sprites[BeamSprite + 16 * k][SpriteX], Sprites[SlotBodySprite(2) + k][SpriteX]) << k;
+}
+
 // ---------------------------------------------------------------------------
 // Counters a state file may hold: no table index leaves its range.
 

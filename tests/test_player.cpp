@@ -404,6 +404,23 @@ TEST_F(FieldTest, OpenHoleIsJumpedOverAndLandedIn)
     EXPECT_EQ(LevelIndex, 0);
 }
 
+TEST_F(FieldTest, NoHoleLeadsOutOfABossFight)
+{
+    DrawFixtureRoom(1, 5, 6, { "", "", "", "", "", "", "", "........o" });
+    SetFixtureRoom(1, 5, 6, RoomSummoning + 6);
+    LevelIndex = 5;
+    BossFight = 1;
+    Enter(1, 5, 6);
+    ActorX[0] = 100;
+    ActorY[0] = 100;
+    Step(0, 3);
+    EXPECT_EQ(CurrentMap, MapLevel);
+    EXPECT_EQ(BossFight, 1);
+    BossFight = 0;   // once it is won, the same hole leads out
+    Step(0);
+    EXPECT_EQ(CurrentMap, MapWorld);
+}
+
 TEST_F(FieldTest, OpenHoleOutsideAnEntranceLeadsNowhere)
 {
     DrawFixtureRoom(0, 2, 2, { "", "", "", "", "", "", "", "........o" });

@@ -451,6 +451,9 @@ int main(int argc, char **argv)
     if (!WriteAll(stateFile, json) || CheckStateFile(stateFile.c_str()) != 0)
         return 1;
 
+    // The run must start as a fresh program does, or the building of the
+    // room above (which draws random numbers) would make it another game.
+    ResetGameState(ResetToProgramStart);
     QueueSpell(CallBoss[P.level]);
     std::string recorded = out + "/" + name + ".recording";
     Platform.headless = true;
