@@ -303,76 +303,6 @@ static const struct { int scan; int bit; } KeyButtons[] = {
     {17, 2048}, {1, 4096}, {57, 8192},
 };
 
-static SDL_GameController *Pads[4];
-static SDL_JoystickID PadIds[4];
-
-static void OpenPad(int deviceIndex)
-{
-    if (!SDL_IsGameController(deviceIndex))
-        return;
-    SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(deviceIndex);
-    for (int i = 0; i < 4; i++)
-        if (Pads[i] && PadIds[i] == id)
-            return;
-    for (int i = 0; i < 4; i++)
-        if (!Pads[i]) {
-            Pads[i] = SDL_GameControllerOpen(deviceIndex);
-            if (Pads[i])
-                PadIds[i] = id;
-            return;
-        }
-}
-
-static void ClosePad(SDL_JoystickID id)
-{
-    for (int i = 0; i < 4; i++)
-        if (Pads[i] && PadIds[i] == id) {
-            SDL_GameControllerClose(Pads[i]);
-            Pads[i] = nullptr;
-        }
-}
-
-// Buttons 1-24 of a pad, in the order a player expects to count them.
-static const int PadButtonOrder[] = {
-    SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLER_BUTTON_B, SDL_CONTROLLER_BUTTON_X,
-    SDL_CONTROLLER_BUTTON_Y, SDL_CONTROLLER_BUTTON_LEFTSHOULDER,
-    SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, -1 /* left trigger */, -2 /* right trigger */,
-    SDL_CONTROLLER_BUTTON_BACK, SDL_CONTROLLER_BUTTON_START,
-    SDL_CONTROLLER_BUTTON_LEFTSTICK, SDL_CONTROLLER_BUTTON_RIGHTSTICK,
-    SDL_CONTROLLER_BUTTON_GUIDE, SDL_CONTROLLER_BUTTON_MISC1,
-    SDL_CONTROLLER_BUTTON_PADDLE1, SDL_CONTROLLER_BUTTON_PADDLE2,
-    SDL_CONTROLLER_BUTTON_PADDLE3, SDL_CONTROLLER_BUTTON_PADDLE4,
-    SDL_CONTROLLER_BUTTON_TOUCHPAD,
-};
-
-static int PadWord(SDL_GameController *pad)
-{
-    if (!pad)
-        return 0;
-    const int dead = 12000;
-    int word = 0;
-    int ax = SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTX);
-    int ay = SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTY);
-    if (ay > dead || SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_DPAD_DOWN)) word |= 1;
-    if (ax < -dead || SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_DPAD_LEFT)) word |= 2;
-    if (ax > dead || SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_DPAD_RIGHT)) word |= 4;
-    if (ay < -dead || SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_DPAD_UP)) word |= 8;
-    int n = 0;
-    for (int b : PadButtonOrder) {
-        bool held;
-        if (b == -1)
-            held = SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERLEFT) > 16000;
-        else if (b == -2)
-            held = SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERRIGHT) > 16000;
-        else
-            held = SDL_GameControllerGetButton(pad, (SDL_GameControllerButton)b);
-        if (held)
-            word |= 16 << n;
-        n++;
-    }
-    return word;
-}
-
 int GetPadState(int source)
 {
     if (Replaying())
@@ -385,7 +315,7 @@ int GetPadState(int source)
                 word |= k.bit;
     }
     if (source >= 0 && source < 4)
-        word |= PadWord(Pads[source]);
+        word |= JoypadWord(source);
     return word;
 }
 
@@ -459,8 +389,7 @@ int InitKit()
         SDL_Quit();
         return -1;
     }
-    for (int i = 0; i < SDL_NumJoysticks(); i++)
-        OpenPad(i);
+    StartJoypads();
     Started = true;
     InitAudio(true);
     RestartClock();
@@ -477,11 +406,7 @@ int EndKit()
     if (!Started)
         return 0;
     EndAudio();
-    for (int i = 0; i < 4; i++)
-        if (Pads[i]) {
-            SDL_GameControllerClose(Pads[i]);
-            Pads[i] = nullptr;
-        }
+    EndJoypads();
     if (Texture) SDL_DestroyTexture(Texture);
     if (Renderer) SDL_DestroyRenderer(Renderer);
     if (Window) SDL_DestroyWindow(Window);
@@ -575,8 +500,9 @@ static void HandleEvent(const SDL_Event &e)
                               (e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT))))
             ToggleFullscreen();
         break;
-    case SDL_CONTROLLERDEVICEADDED: OpenPad(e.cdevice.which); break;
-    case SDL_CONTROLLERDEVICEREMOVED: ClosePad(e.cdevice.which); break;
+    // Every pad comes as a joystick first, known layout or not.
+    case SDL_JOYDEVICEADDED: OpenJoypads(); break;
+    case SDL_JOYDEVICEREMOVED: CloseJoypad(e.jdevice.which); break;
     }
 }
 

@@ -32,6 +32,20 @@ struct PlatformOptions {
 extern PlatformOptions Platform;
 
 // ---------------------------------------------------------------------------
+// The installed program (home.cpp): with its data in <bin>/../share/quarrowind
+// it plays in the player's own folder, $XDG_DATA_HOME/quarrowind or
+// ~/.local/share/quarrowind, made on first start, and reads the installed
+// data from there. A program in a build folder plays where it was started.
+
+// A file name given on the command line, as the folder the command was
+// given in sees it: relative names become absolute once the program is
+// going to play elsewhere. Call before EnterPlayerFolder.
+const char *ArgumentPath(const char *name);
+// 1 in the player's folder; 0 not installed; -1 that folder cannot be
+// made or entered (said on stderr): the game plays in the current folder.
+int EnterPlayerFolder();
+
+// ---------------------------------------------------------------------------
 // Start-up and shutdown. Each returns 0, or -1 where the comment says.
 
 int SetLogFile(int enabled);                  // no log is ever written
@@ -124,6 +138,14 @@ void RecordStatePoint(long long poll, uint64_t hash, const char *vars);
 // has a check point at `poll`; 0 otherwise.
 int ReplayStatePoint(long long poll, uint64_t *hash, const char **vars);
 
+// Joypads (pads.cpp), for the kit's start, its events and GetPadState.
+// Pads fill four slots in the order they come; a fifth waits for a free one.
+void StartJoypads();                          // gamecontrollerdb.txt's mappings, then every pad there is
+void OpenJoypads();                           // a pad was plugged in
+void CloseJoypad(int instanceId);             // a pad was pulled out
+void EndJoypads();
+int JoypadWord(int slot);                     // slot 0-3's button word; 0 when empty
+
 // Tests: feed the devices without a window.
 void SetTestPadState(int word);
 void CloseWindowForTest();
@@ -134,6 +156,10 @@ void ReopenWindowForTest();                   // undoes a close, for in-process 
 // preferred; otherwise the keyed archive "<folder>.dat" is read.
 // false when the file is in neither (a damaged archive reads as missing).
 bool KitReadFile(const char *name, std::vector<unsigned char> &out);
+
+// The installed program's data folder, searched after the working folder
+// (folder, then archive) for what the working folder lacks. Unset: none.
+void SetDataSearchFolder(const char *folder);
 
 // The save file's needs of the system, which differ between Windows and
 // the others. Paths here are the player's own files, not the data folder's.
