@@ -75,23 +75,23 @@ int main(int argc, char **argv)
         } else if (!std::strcmp(a, "--play")) {
             if (!NeedValue(argc, argv, i))
                 return 2;
-            Platform.playFile = argv[++i];
+            Platform.playFile = ArgumentPath(argv[++i]);
         } else if (!std::strcmp(a, "--record")) {
             if (!NeedValue(argc, argv, i))
                 return 2;
-            Platform.recordFile = argv[++i];
+            Platform.recordFile = ArgumentPath(argv[++i]);
         } else if (!std::strcmp(a, "--dump-state")) {
             if (!NeedValue(argc, argv, i))
                 return 2;
-            DumpStateFile = argv[++i];
+            DumpStateFile = ArgumentPath(argv[++i]);
         } else if (!std::strcmp(a, "--load-state")) {
             if (!NeedValue(argc, argv, i))
                 return 2;
-            loadFile = argv[++i];
+            loadFile = ArgumentPath(argv[++i]);
         } else if (!std::strcmp(a, "--screenshot")) {
             if (!NeedValue(argc, argv, i))
                 return 2;
-            ScreenshotFile = argv[++i];
+            ScreenshotFile = ArgumentPath(argv[++i]);
         } else {
             std::fprintf(stderr, "quarrowind: unknown option %s\n%s", a, Usage);
             return 2;
@@ -104,5 +104,6 @@ int main(int argc, char **argv)
     }
     if (loadFile && CheckStateFile(loadFile) != 0)
         return 2;
+    EnterPlayerFolder();
     return EndRun(testCard ? RunTestCard() : RunGame());
 }

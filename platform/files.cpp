@@ -29,7 +29,9 @@ struct LoadedArchive {
     std::vector<unsigned char> data;   // decrypted
     std::map<std::string, ArchiveEntry> entries;
 };
-static std::map<std::string, LoadedArchive> Archives;
+static std::map<std::string, LoadedArchive> Archives;   // by folder, as its path is read
+static std::string SearchFolder;                         // "" or a folder ending in '/'
+
 
 int SetArchiveUse(int on) { ArchiveOn = on != 0; Archives.clear(); return 0; }
 int SetArchiveExtension(const char *ext) { ArchiveExt = ext ? ext : ""; Archives.clear(); return 0; }
@@ -119,12 +121,13 @@ static void ParseArchive(LoadedArchive &a)
     a.valid = true;
 }
 
-static bool ReadFromArchive(const std::string &name, std::vector<unsigned char> &out)
+// `root` is "" for the working folder, or a search folder ending in '/'.
+static bool ReadFromArchive(const std::string &root, const std::string &name, std::vector<unsigned char> &out)
 {
     size_t slash = name.find('/');
     if (slash == std::string::npos || slash == 0)
         return false;
-    std::string folder = name.substr(0, slash), inner = name.substr(slash + 1);
+    std::string folder = root + name.substr(0, slash), inner = name.substr(slash + 1);
     LoadedArchive &a = Archives[folder];
     if (!a.tried) {
         a.tried = true;
@@ -156,9 +159,16 @@ bool KitReadFile(const char *name, std::vector<unsigned char> &out)
     // from outside, but keep it that way.
     if (path[0] == '/' || path.find("..") != std::string::npos)
         return false;
-    if (ReadWholeFile(path, out))
+    if (ReadWholeFile(path, out) || (ArchiveOn && ReadFromArchive("", path, out)))
         return true;
-    return ArchiveOn && ReadFromArchive(path, out);
+    if (SearchFolder.empty())
+        return false;
+    return ReadWholeFile(SearchFolder + path, out) || (ArchiveOn && ReadFromArchive(SearchFolder, path, out));
+}
+
+void SetDataSearchFolder(const char *folder)
+{
+    SearchFolder = folder && *folder ? std::string(folder) + "/" : "";
 }
 
 // --- the save file's system calls -----------------------------------------

@@ -5,7 +5,8 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD_DIR=${BUILD_DIR:-$ROOT/build}
 
 QW_PACKAGES="g++ cmake make pkg-config libsdl2-dev libpng-dev zlib1g-dev libogg-dev
-  libvorbis-dev libgtest-dev googletest libbenchmark-dev nlohmann-json3-dev"
+  libvorbis-dev libgtest-dev googletest libbenchmark-dev nlohmann-json3-dev
+  desktop-file-utils appstream dpkg-dev"
 
 qw_install_missing() {
     local missing=""

@@ -1,0 +1,136 @@
+// home.cpp -- where an installed program plays. Installed, the program
+// has its data beside it (<bin>/../share/quarrowind, holding qddat/ or
+// qddat.dat) and plays in the player's own folder, $XDG_DATA_HOME/quarrowind
+// or ~/.local/share/quarrowind, made on the first start. The save file is
+// then the player's, and one install serves every user.
+//
+// The data is not copied or linked into that folder: the kit reads what the
+// working folder lacks from the installed one (SetDataSearchFolder). A link
+// would have to be mended whenever the install moves, and two installs of
+// different versions would fight over it; a search folder always belongs to
+// the program that runs, and a file the player puts in their own qddat/
+// still comes first, as the working folder's rule says.
+#include "platform/platform.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <string>
+
+#if !defined(_WIN32) && defined(QW_INSTALL_DATA_FROM_BIN)
+#define QW_INSTALLABLE 1
+#include <SDL.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#if QW_INSTALLABLE
+
+static bool IsFolder(const std::string &path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+static bool IsFile(const std::string &path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The installed data's folder, or "" when this program is not installed
+// (a build folder's program plays where it was started).
+static const std::string &InstalledData()
+{
+    static bool looked = false;
+    static std::string data;
+    if (looked)
+        return data;
+    looked = true;
+    char *base = SDL_GetBasePath();   // the program's own folder, links resolved
+    if (!base)
+        return data;
+    std::string folder = std::string(base) + QW_INSTALL_DATA_FROM_BIN;
+    SDL_free(base);
+    if (IsFolder(folder + "/qddat") || IsFile(folder + "/qddat.dat"))
+        data = folder;
+    return data;
+}
+
+// Only absolute paths count, as the XDG rules say; anything else in the
+// environment is ignored rather than taken relative to wherever we are.
+static std::string PlayerFolder()
+{
+    const char *xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && xdg[0] == '/')
+        return std::string(xdg) + "/quarrowind";
+    const char *home = std::getenv("HOME");
+    std::string base;
+    if (home && home[0] == '/') {
+        base = home;
+    } else {
+        struct passwd *pw = getpwuid(getuid());
+        if (pw && pw->pw_dir && pw->pw_dir[0] == '/')
+            base = pw->pw_dir;
+    }
+    return base.empty() ? "" : base + "/.local/share/quarrowind";
+}
+
+// mkdir -p, private to the player as the XDG folders are.
+static bool MakeFolders(const std::string &path)
+{
+    for (size_t at = 1; at <= path.size(); at++) {
+        if (at < path.size() && path[at] != '/')
+            continue;
+        std::string part = path.substr(0, at);
+        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    if (IsFolder(path))
+        return true;
+    errno = ENOTDIR;
+    return false;
+}
+
+const char *ArgumentPath(const char *name)
+{
+    static std::deque<std::string> Kept;   // the pointers handed out stay valid
+    if (!name || !*name || name[0] == '/' || InstalledData().empty())
+        return name;
+    char *here = getcwd(nullptr, 0);
+    if (!here)
+        return name;
+    Kept.push_back(std::string(here) + "/" + name);
+    std::free(here);
+    return Kept.back().c_str();
+}
+
+int EnterPlayerFolder()
+{
+    const std::string &data = InstalledData();
+    if (data.empty())
+        return 0;
+    SetDataSearchFolder(data.c_str());
+    std::string folder = PlayerFolder();
+    if (folder.empty()) {
+        std::fprintf(stderr, "quarrowind: neither XDG_DATA_HOME nor HOME names a folder to keep "
+                             "the save in; playing in the current folder\n");
+        return -1;
+    }
+    if (!MakeFolders(folder) || chdir(folder.c_str()) != 0) {
+        std::fprintf(stderr, "quarrowind: cannot use the folder %s (%s); playing in the current folder\n",
+                     folder.c_str(), std::strerror(errno));
+        return -1;
+    }
+    return 1;
+}
+
+#else
+
+const char *ArgumentPath(const char *name) { return name; }
+int EnterPlayerFolder() { return 0; }
+
+#endif
