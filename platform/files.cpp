@@ -32,7 +32,6 @@ struct LoadedArchive {
 static std::map<std::string, LoadedArchive> Archives;   // by folder, as its path is read
 static std::string SearchFolder;                         // "" or a folder ending in '/'
 
-
 int SetArchiveUse(int on) { ArchiveOn = on != 0; Archives.clear(); return 0; }
 int SetArchiveExtension(const char *ext) { ArchiveExt = ext ? ext : ""; Archives.clear(); return 0; }
 int SetArchiveKey(const char *key) { ArchiveKey = key ? key : ""; Archives.clear(); return 0; }

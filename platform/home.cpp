@@ -27,7 +27,7 @@
 #include <unistd.h>
 #endif
 
-#if QW_INSTALLABLE
+#ifdef QW_INSTALLABLE
 
 static bool IsFolder(const std::string &path)
 {

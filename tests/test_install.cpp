@@ -155,7 +155,6 @@ protected:
 
 TEST_F(InstallTest, EveryFileInItsPlaceAndTheValidatorsPass)
 {
-    EXPECT_TRUE(fs::status(prefix + "/bin/quarrowind").permissions() != fs::perms::none);
     EXPECT_EQ(access((prefix + "/bin/quarrowind").c_str(), X_OK), 0);
     if (QW_ARCHIVE_INSTALLED)
         EXPECT_TRUE(IsFile(prefix + "/share/quarrowind/qddat.dat"));
@@ -255,6 +254,16 @@ TEST_F(InstallTest, InstalledGameKeepsItsSaveInThePlayersFolder)
         for (const auto &e : fs::recursive_directory_iterator(work))
             EXPECT_NE(e.path().filename(), "pwned") << c.name;
     }
+
+    // A home that cannot hold the folder: said once, and the game plays
+    // in the folder it was started in, on the installed data.
+    std::string broken = Fresh("broken");
+    WriteFileText(broken + "/home", "a file, not a folder");
+    EXPECT_EQ(Play(program, broken, {"HOME=" + broken + "/home"}), 255);
+    EXPECT_NE(ReadFileText(broken + "/stderr.txt").find("cannot use the folder " + broken + "/home/.local"),
+              std::string::npos)
+        << ReadFileText(broken + "/stderr.txt");
+    EXPECT_EQ(ReadFileText(broken + "/qdww.sav").size(), 88u);
 
     // The second start reads the save it made: a key given to SHOT there
     // is the game's.
