@@ -4,7 +4,7 @@
 #include "actors/actors.h"
 
 #include "display/display.h"
-#include "driver/driver.h"
+#include "driver/frame.h"
 #include "field/field.h"
 #include "magic/magic.h"
 

@@ -8,7 +8,7 @@
 // As in the busy field frame, every iteration starts from the same scene.
 #include "actors/actors.h"
 #include "display/display.h"
-#include "driver/driver.h"
+#include "driver/frame.h"
 #include "field/field.h"
 #include "input/input.h"
 #include "magic/magic.h"
@@ -57,7 +57,7 @@ bool SetUpFight(int n, int frames)
     }
     int room = -1;
     for (int r = 0; r < 64; r++)
-        if (RoomDescriptors[64 + r][0] == RoomSummoning + n)
+        if (RoomDescriptors[64 + r].code == RoomSummoning + n)
             room = r;
     if (room < 0)
         return false;

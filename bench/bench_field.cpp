@@ -7,8 +7,9 @@
 // the same busy one; putting the scene back is a few small copies.
 #include "actors/actors.h"
 #include "display/display.h"
-#include "driver/driver.h"
+#include "driver/frame.h"
 #include "field/field.h"
+#include "field/testhooks.h"
 #include "input/input.h"
 #include "magic/magic.h"
 #include "platform/platform.h"
@@ -24,7 +25,7 @@
 namespace {
 
 uint32_t BenchBlocks[4096];
-unsigned char BenchRooms[128][21];
+RoomDescriptor BenchRooms[128];
 
 // Room (0, 0) of the world map: walls round it, a few blocks and a chasm.
 const char BenchRoom[16][17] = {

@@ -3,9 +3,6 @@
 // no caller can write outside the tables.
 #include "display/display.h"
 
-#include "driver/driver.h"
-#include "field/field.h"
-
 #include <cstring>
 
 int Layers[4][32][32];
@@ -99,9 +96,9 @@ void SetGauges(int hpLength, int expLength)
     ExpGaugeLength = expLength;
 }
 
-void ClearLayers()
+void ClearLayers(int scrollX, int scrollY)
 {
-    SetScroll(0, ScrollX, ScrollY);
+    SetScroll(0, scrollX, scrollY);
     SetScroll(1, 0, 0);
     for (int layer = 0; layer < 4; layer++)
         FillCells(layer, 0, 0, 32, 32, CellBlank);
@@ -109,20 +106,11 @@ void ClearLayers()
 
 void BlankDisplay(int on) { SetDisplayFlags((on & 255) ? DisplayBlank : DisplayUnblanked); }
 
-void ResetDisplay()
+void ResetDisplay(int scrollX, int scrollY)
 {
     SetDisplayFlags(DisplayBlank);
     BlankDisplay(0);
-    ClearLayers();
-}
-
-void FlashScreen(int n)
-{
-    EnterLoop(LoopFlash);
-    for (int i = 0; i < 2 * n; i++) {
-        BlankDisplay(i % 4 < 2);
-        WaitFrames(1);
-    }
+    ClearLayers(scrollX, scrollY);
 }
 
 void PutText(int x, int y, const char *text)

@@ -69,10 +69,11 @@ void HideAllSprites();
 void SetScroll(int pair, int x, int y);
 void SetDisplayFlags(int flags);
 void SetGauges(int hpLength, int expLength);
-void ClearLayers();
-void ResetDisplay();
+// Scroll pair 0 becomes (scrollX, scrollY), the field's scroll at every
+// call, pair 1 (0, 0); then every cell of the four layers is blank.
+void ClearLayers(int scrollX, int scrollY);
+void ResetDisplay(int scrollX, int scrollY);   // flags shown, then ClearLayers
 void BlankDisplay(int on);
-void FlashScreen(int n);
 void PutText(int x, int y, const char *text);
 void DrawFrame(int x, int y, int width, int height);
 void DrawLogo();

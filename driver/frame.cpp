@@ -1,10 +1,12 @@
 // frame.cpp -- WaitFrames, the one place where game time passes: render,
 // sound fades, present four frames of five, pump the window, poll.
-#include "driver/driver.h"
+#include "driver/frame.h"
 
 #include "display/display.h"
+#include "driver/driver.h"
 #include "input/input.h"
 #include "platform/platform.h"
+#include "platform/testhooks.h"
 #include "sound/sound.h"
 
 int PresentCounter;
@@ -32,8 +34,8 @@ int WaitFrames(int n)
 {
     for (int i = 0; i < n; i++) {
         RenderDisplay();
-        if (Platform.frameHook)
-            Platform.frameHook();
+        if (FrameHook)
+            FrameHook();
         SoundTick();
         int k = PresentCounter++;
         if (k % 5 != 4)
@@ -64,4 +66,13 @@ void AdvanceFrameCounter()
     FramePhase4 = FrameCounter & 3;
     FramePhase8 = FrameCounter & 7;
     FramePhase32 = FrameCounter & 31;
+}
+
+void FlashScreen(int n)
+{
+    EnterLoop(LoopFlash);
+    for (int i = 0; i < 2 * n; i++) {
+        BlankDisplay(i % 4 < 2);
+        WaitFrames(1);
+    }
 }

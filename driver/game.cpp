@@ -172,7 +172,7 @@ int RunGame()
         // drop cycle, the random generator, the save record, the display,
         // the sound and the buttons) carries over.
         ResetGameState(ResetForNewGame);
-        ResetDisplay();
+        ResetDisplay(ScrollX, ScrollY);
         SetDisplayFlags(DisplayBlank);
         StopMusicFast();
         ResetPlayer();
@@ -203,7 +203,7 @@ int RunGame()
             break;
 
         StartGame();
-        ClearLayers();
+        ClearLayers(ScrollX, ScrollY);
         LoadRoom();
         ClearSpellEntry();
         DrawStatusBar();

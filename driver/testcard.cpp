@@ -9,7 +9,7 @@ int RunTestCard()
 {
     if (StartUp() == -1)
         return -1;
-    ResetDisplay();
+    ResetDisplay(0, 0);   // no room: the playfield unscrolled
     HideAllSprites();
     FillCells(2, 0, 0, 32, 32, CellFloor);
     for (int n = 0; n < 464; n++)   // every tile, 28 to a row, under the window

@@ -6,6 +6,7 @@
 
 #include "actors/actors.h"
 #include "display/display.h"
+#include "driver/frame.h"
 #include "magic/magic.h"
 #include "save/save.h"
 #include "sound/sound.h"

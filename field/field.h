@@ -6,16 +6,28 @@
 
 #include <cstdint>
 
-// Constant room data (generated from the room sources).
+// A room's descriptor: the 21 bytes the room tables hold for every room,
+// its class, the place its event uses, and up to six actors.
+struct RoomActor {
+    unsigned char kind;             // 0: none
+    unsigned char x, y;             // room pixels
+};
+struct RoomDescriptor {
+    unsigned char code;             // becomes RoomCode
+    unsigned char eventX, eventY;   // become EventX, EventY: a block or a pixel, by the class
+    RoomActor actors[6];            // for actor slots 1-6
+};
+static_assert(sizeof(RoomDescriptor) == 21, "the room tables' format");
+
+// Constant room data (generated from the room sources). Descriptors are
+// indexed map * 64 + room y * 8 + room x.
 extern const uint32_t RoomBlockData[4096];
-extern const unsigned char RoomDescriptors[128][21];
+extern const RoomDescriptor RoomDescriptors[128];
 extern const unsigned char BlockCodeTable[16];
 extern const unsigned char HolePattern[16];
 
-// Where LoadRoom reads the two room tables: the compiled-in ones, or a
-// test's own fixture.
-extern const uint32_t *RoomBlockSource;
-extern const unsigned char (*RoomDescriptorSource)[21];
+// The descriptor of room index d (taken mod 128) as LoadRoom reads it.
+const RoomDescriptor &RoomDescriptorAt(int d);
 
 // The two maps (CurrentMap).
 const int MapWorld = 0;

@@ -6,7 +6,7 @@
 
 #include "actors/actors.h"
 #include "display/display.h"
-#include "driver/driver.h"
+#include "driver/frame.h"
 #include "input/input.h"
 #include "magic/magic.h"
 #include "save/save.h"

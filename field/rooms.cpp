@@ -2,6 +2,7 @@
 // tables, its cells in the playfield layers, its actors and the events
 // that run when it is entered.
 #include "field/field.h"
+#include "field/testhooks.h"
 
 #include "actors/actors.h"
 #include "display/display.h"
@@ -9,7 +10,9 @@
 #include "screens/screens.h"
 
 const uint32_t *RoomBlockSource = RoomBlockData;
-const unsigned char (*RoomDescriptorSource)[21] = RoomDescriptors;
+const RoomDescriptor *RoomDescriptorSource = RoomDescriptors;
+
+const RoomDescriptor &RoomDescriptorAt(int d) { return RoomDescriptorSource[d & 127]; }
 
 // Block type -> RoomMap code. Type 7 is the corner of a big hole and is
 // always overwritten by HolePattern.
@@ -148,9 +151,10 @@ void PlaceRoomActors(int d)
 {
     EnemiesLeft = 0;
     ClearRoomActors();
-    const unsigned char *desc = RoomDescriptorSource[d & 127];
+    const RoomDescriptor &room = RoomDescriptorAt(d);
     for (int s = 1; s <= 6; s++) {
-        int kind = desc[3 + 3 * (s - 1)];
+        const RoomActor &a = room.actors[s - 1];
+        int kind = a.kind;
         if (kind == 0)
             continue;
         // An item whose flag is set has been taken already.
@@ -173,8 +177,8 @@ void PlaceRoomActors(int d)
             (TestFlag(FlagGuardianItems, RoomCode - 68) || !TestFlag(FlagItems, ItemFinalStage)))
             continue;
         ActorKind[s] = kind;
-        ActorX[s] = desc[4 + 3 * (s - 1)];
-        ActorY[s] = desc[5 + 3 * (s - 1)];
+        ActorX[s] = a.x;
+        ActorY[s] = a.y;
         ActorZ[s] = 0;
         ActorAnim[s] = RandomDraw() % 64;
         ActorVx[s] = 0;
@@ -269,10 +273,10 @@ void LoadRoom()
     BuildRoomMap();
 
     PaintLeft = 0;
-    const unsigned char *desc = RoomDescriptorSource[d];
-    RoomCode = desc[0];
-    EventX = desc[1];
-    EventY = desc[2];
+    const RoomDescriptor &room = RoomDescriptorAt(d);
+    RoomCode = room.code;
+    EventX = room.eventX;
+    EventY = room.eventY;
 
     PlaceRoomActors(d);
 

@@ -8,6 +8,7 @@
 
 #include "actors/actors.h"
 #include "display/display.h"
+#include "driver/frame.h"
 #include "field/field.h"
 #include "save/save.h"
 #include "screens/screens.h"

@@ -12,6 +12,7 @@
 // decoder; the ring between decoder and mixer is single-producer,
 // single-consumer and lock-free. The order is DecodeLock, then MixLock.
 #include "platform/platform.h"
+#include "platform/testhooks.h"
 
 #include <SDL.h>
 #include <vorbis/vorbisfile.h>

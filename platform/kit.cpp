@@ -1,6 +1,7 @@
 // kit.cpp -- the window, presenting with its pacing, the message pump,
 // keyboard and joypads, and replays of button words.
 #include "platform/platform.h"
+#include "platform/testhooks.h"
 
 #include <SDL.h>
 
@@ -14,6 +15,7 @@
 #include <sstream>
 
 PlatformOptions Platform;
+std::function<void()> FrameHook;
 
 static int ScreenW = 224, ScreenH = 144;
 static std::string WindowTitle = "Quarrowind for Windows";

@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,7 +25,6 @@ struct PlatformOptions {
     // this function, as from a replay; a negative word ends the run as a
     // used-up replay does.
     int (*pollSource)() = nullptr;
-    std::function<void()> frameHook;   // tests: runs in every frame step, after rendering
 };
 
 extern PlatformOptions Platform;
@@ -146,11 +144,6 @@ void CloseJoypad(int instanceId);             // a pad was pulled out
 void EndJoypads();
 int JoypadWord(int slot);                     // slot 0-3's button word; 0 when empty
 
-// Tests: feed the devices without a window.
-void SetTestPadState(int word);
-void CloseWindowForTest();
-void ReopenWindowForTest();                   // undoes a close, for in-process tests
-
 // ---------------------------------------------------------------------------
 // Files of the data folder: names may use '\' or '/'. The folder is
 // preferred; otherwise the keyed archive "<folder>.dat" is read.
@@ -193,6 +186,3 @@ int MixerRate();                              // frames per second of the mix
 // Pulls `frames` stereo frames of the mix (interleaved int16), as the audio
 // device would; used by tests and benchmarks when there is no device.
 void MixAudio(int16_t *out, int frames);
-// Tests: like InitAudio(false), but mixing at `rate` frames per second, as
-// a device of that rate would, so files are converted as they would be there.
-void InitAudioAtRate(int rate);

@@ -5,7 +5,7 @@
 
 #include "actors/actors.h"
 #include "display/display.h"
-#include "driver/driver.h"
+#include "driver/frame.h"
 #include "field/field.h"
 #include "sound/sound.h"
 
@@ -58,7 +58,7 @@ void EnterOrLeaveLevel()
     }
 
     EnterLoop(LoopLevelEntry);
-    ClearLayers();
+    ClearLayers(ScrollX, ScrollY);
     SetDisplayFlags(DisplayOverlayOnly);
     SetGauges(0, 0);
     if (row == 0) {

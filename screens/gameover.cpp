@@ -90,7 +90,7 @@ static void PutTwoDigits(int x, int y, int v)
 int RunEnding()
 {
     EnterLoop(LoopEnding);
-    ClearLayers();
+    ClearLayers(ScrollX, ScrollY);
     SetDisplayFlags(DisplayLayersOnly);
     SetGauges(0, 0);
     PutText(0, 0, "CONGRATULATIONS!");

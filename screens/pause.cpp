@@ -65,7 +65,7 @@ static void DrawWorldMap()
 {
     for (int y = 0; y < 8; y++)
         for (int x = 0; x < 8; x++) {
-            int e = RoomDescriptorSource[y * 8 + x][0];
+            int e = RoomDescriptorAt(y * 8 + x).code;
             // Level 8's entrance (232) is never shown.
             if (e >= RoomEntrance && e <= RoomEntrance + 7 && TestFlag(FlagGates, e - RoomEntrance - 1))
                 PutMapCell(x, y, CellDigit0 + e - RoomEntrance);

@@ -10,6 +10,7 @@
 #include "actors/actors.h"
 #include "display/display.h"
 #include "driver/driver.h"
+#include "field/field.h"
 #include "input/input.h"
 #include "magic/magic.h"
 #include "save/save.h"
@@ -25,7 +26,7 @@ enum KeyRow { RowShot, RowJump, RowMagic, RowMenu, RowDefault, RowExit };
 
 void PrepareMenuScreen()
 {
-    ResetDisplay();
+    ResetDisplay(ScrollX, ScrollY);
     HideAllSprites();
     SetGauges(0, 0);
     // The ground turns red once the game has been finished.

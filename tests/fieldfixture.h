@@ -4,8 +4,9 @@
 
 #include "actors/actors.h"
 #include "display/display.h"
-#include "driver/driver.h"
+#include "driver/frame.h"
 #include "field/field.h"
+#include "field/testhooks.h"
 #include "input/input.h"
 #include "magic/magic.h"
 #include "platform/platform.h"
@@ -16,7 +17,7 @@
 #include <gtest/gtest.h>
 
 inline uint32_t FixtureBlocks[4096];
-inline unsigned char FixtureRooms[128][21];
+inline RoomDescriptor FixtureRooms[128];
 
 // '.' floor, F I W S element blocks, c cracked, h hard, o big-hole corner,
 // ^ > v < conveyors, x hidden hole, f false wall, ~ chasm, # wall.
@@ -47,22 +48,20 @@ inline void DrawFixtureRoom(int map, int rx, int ry, std::initializer_list<const
     }
 }
 
-inline unsigned char *FixtureDescriptor(int map, int rx, int ry) { return FixtureRooms[map * 64 + ry * 8 + rx]; }
+inline RoomDescriptor &FixtureDescriptor(int map, int rx, int ry) { return FixtureRooms[map * 64 + ry * 8 + rx]; }
 
 inline void SetFixtureRoom(int map, int rx, int ry, int code, int ex = 0, int ey = 0)
 {
-    unsigned char *d = FixtureDescriptor(map, rx, ry);
-    d[0] = code;
-    d[1] = ex;
-    d[2] = ey;
+    RoomDescriptor &d = FixtureDescriptor(map, rx, ry);
+    d.code = code;
+    d.eventX = ex;
+    d.eventY = ey;
 }
 
+// Slot 1-6.
 inline void SetFixtureActor(int map, int rx, int ry, int slot, int kind, int x, int y)
 {
-    unsigned char *d = FixtureDescriptor(map, rx, ry);
-    d[3 * slot] = kind;
-    d[3 * slot + 1] = x;
-    d[3 * slot + 2] = y;
+    FixtureDescriptor(map, rx, ry).actors[slot - 1] = {(unsigned char)kind, (unsigned char)x, (unsigned char)y};
 }
 
 class FieldTest : public ::testing::Test {

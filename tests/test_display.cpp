@@ -1,7 +1,6 @@
 // Display memory operations: wrapping, masking, text, frames, flashes.
 #include "display/display.h"
-#include "driver/driver.h"
-#include "field/field.h"
+#include "driver/frame.h"
 #include "platform/platform.h"
 
 #include "testutil.h"
@@ -77,10 +76,8 @@ TEST(Display, FrameAtTheOriginWrapsToTheLastRowAndColumn)
 TEST(Display, ResetLeavesSpritesAndShowsEverything)
 {
     SetSprite(9, 5, 6, 7);
-    ScrollX = 12;
-    ScrollY = 34;
     SetScroll(1, 3, 3);
-    ResetDisplay();
+    ResetDisplay(12, 34);
     EXPECT_EQ(DisplayFlags, DisplayUnblanked);
     EXPECT_EQ(ScrollPairs[0][0], 12);
     EXPECT_EQ(ScrollPairs[0][1], 34);

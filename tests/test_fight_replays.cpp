@@ -150,7 +150,7 @@ TEST(FightReplay, ClearingAGateRoomOpensItsPassage)
     // floor right of it, away from the passage.
     int room = -1;
     for (int i = 0; i < 64 && room < 0; i++)
-        if (RoomDescriptors[i][0] == ' ' || RoomDescriptors[i][0] == '!')
+        if (RoomDescriptors[i].code == ' ' || RoomDescriptors[i].code == '!')
             room = i;
     ASSERT_GE(room, 0) << "no gate room on the world map";
     int rx = room % 8, ry = room / 8, fc = -1, fr = -1;

@@ -1,5 +1,5 @@
 // The frame step, the frame counter and the button word.
-#include "driver/driver.h"
+#include "driver/frame.h"
 #include "input/input.h"
 #include "platform/platform.h"
 

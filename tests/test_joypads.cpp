@@ -96,7 +96,7 @@ protected:
 
     void TearDown() override
     {
-        Platform.frameHook = nullptr;
+        FrameHook = nullptr;
         EndKit();
         Platform.headless = true;
         ReopenWindowForTest();
@@ -312,7 +312,7 @@ TEST_F(JoypadTest, PadPluggedInAndPulledOutDuringPlay)
     int fieldFrames = 0;
     std::vector<int> heroX;
     int frames = 0;
-    Platform.frameHook = [&] {
+    FrameHook = [&] {
         frames++;
         if (CurrentLoop != LoopField) {
             // START on the title, by the keyboard: SHOT pressed, released.
@@ -383,7 +383,7 @@ TEST_F(JoypadTest, ButtonReboundOnTheKeyConfigurationAndUsedInPlay)
     int used = 0;
     std::vector<int> loops;
     int lowestZ = 0;
-    Platform.frameHook = [&] {
+    FrameHook = [&] {
         if (!own.stick) {
             // The program's window is open now: the pad is there from the start.
             own = Attach(UnknownPad());

@@ -12,8 +12,9 @@
 // included) he keeps off.
 #include "actors/actors.h"
 #include "display/display.h"
-#include "driver/driver.h"
+#include "driver/frame.h"
 #include "field/field.h"
+#include "field/testhooks.h"
 #include "platform/platform.h"
 #include "save/save.h"
 #include "screens/screens.h"

@@ -72,13 +72,13 @@ protected:
         for (int i = 0; i < 4; i++)
             MagicPoints[i] = MagicPointsMax[i] = 1;
         WeaponLevel = 1;
-        ClearLayers();
+        ClearLayers(ScrollX, ScrollY);
         HideAllSprites();
         Enter(0, 2, 5);
         for (int &g : EffectGuard)
             g = 0;
         CurrentTrack = -1;
-        Platform.frameHook = [this] { OnFrame(); };
+        FrameHook = [this] { OnFrame(); };
         // The field loop opens the menu on a poll with MENU held.
         SetTestPadState(0);
         WaitFrames(0);
@@ -87,7 +87,7 @@ protected:
     }
     void TearDown() override
     {
-        Platform.frameHook = nullptr;
+        FrameHook = nullptr;
         SetTestPadState(0);
         ReopenWindowForTest();
         FieldTest::TearDown();

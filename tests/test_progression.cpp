@@ -97,7 +97,7 @@ int JumpReachBlocks(bool secondJump)
 
 struct Tables {
     const uint32_t *blocks;
-    const unsigned char (*rooms)[21];
+    const RoomDescriptor *rooms;
 };
 
 constexpr unsigned char TypeCode[16] = {0, 32, 33, 34, 35, 38, 37, 16, 8, 9, 10, 11, 12, 254, 15, 255};
@@ -116,8 +116,8 @@ struct Flags {
 };
 
 int RoomIndex(int map, int rx, int ry) { return map * 64 + ry * 8 + rx; }
-const unsigned char *Descriptor(const Tables &t, int room) { return t.rooms[room]; }
-int CodeOf(const Tables &t, int room) { return t.rooms[room][0]; }
+const RoomDescriptor &Descriptor(const Tables &t, int room) { return t.rooms[room]; }
+int CodeOf(const Tables &t, int room) { return t.rooms[room].code; }
 bool RoomFlag(const Flags &f, int room) { return f.Test(room / 8, room % 8); }
 void SetRoomFlag(Flags &f, int room) { f.Set(room / 8, room % 8); }
 
@@ -154,8 +154,8 @@ Grid BuiltRoom(const Tables &t, int room, const Flags &f)
                                 g[r - k][c - l] = HoleCode[k * 4 + l];
             }
         }
-    const unsigned char *d = Descriptor(t, room);
-    int code = d[0];
+    const RoomDescriptor &d = Descriptor(t, room);
+    int code = d.code;
     if (!((code >= 32 && code <= 47) || IsGuardianCode(code)))
         return g;
     auto clear = [&](int x, int y) {
@@ -168,14 +168,14 @@ Grid BuiltRoom(const Tables &t, int room, const Flags &f)
         for (int y = 10; y <= 13; y++)
             clear(7, y), clear(8, y);
     if (own && (code == '$' || code == '(')) {
-        square(d[1], d[2]);
+        square(d.eventX, d.eventY);
         for (int i = 0; i < 256; i++)
             if (g[i / 16][i % 16] >= 7 && g[i / 16][i % 16] <= 11)
                 square(i % 16, i / 16);
     }
     if (own && code == '%')
-        for (int y = d[2]; y <= d[2] + 3; y++)
-            clear(d[1], y), clear(d[1] + 1, y);
+        for (int y = d.eventY; y <= d.eventY + 3; y++)
+            clear(d.eventX, y), clear(d.eventX + 1, y);
     // the level rooms whose flags the gates of other rooms follow
     auto cleared = [&](int x, int y) { return RoomFlag(f, RoomIndex(MapLevel, x, y)); };
     if (code == ')') {
@@ -345,10 +345,10 @@ struct World {
         levelOf = LevelOfRooms();
         for (int i = 0; i < 128; i++) {
             Room &rm = rooms[i];
-            const unsigned char *d = Descriptor(tables, i);
-            rm.code = d[0];
-            rm.eventX = d[1];
-            rm.eventY = d[2];
+            const RoomDescriptor &d = Descriptor(tables, i);
+            rm.code = d.code;
+            rm.eventX = d.eventX;
+            rm.eventY = d.eventY;
             rm.raw = BuiltRoom(tables, i, h.flags);
             rm.slash = rm.code == '/';
             bool closed = i < 64 && !RoomFlag(h.flags, i);
@@ -760,11 +760,11 @@ struct Search {
 
     bool Clearable(const Powers &p, int room, const std::vector<bool> &hit)
     {
-        const unsigned char *d = Descriptor(t, room);
+        const RoomDescriptor &d = Descriptor(t, room);
         bool counted = false, allKilled = true, turretKilled = false;
         for (int s = 0; s < 6; s++) {
-            int kind = d[3 + 3 * s], x = d[4 + 3 * s], y = d[5 + 3 * s];
-            if (kind == 0 || kind > KindLastEnemy || !Placed(hero.flags, room, d[0], kind))
+            int kind = d.actors[s].kind, x = d.actors[s].x, y = d.actors[s].y;
+            if (kind == 0 || kind > KindLastEnemy || !Placed(hero.flags, room, d.code, kind))
                 continue;
             int b = ActorBlock(x, y);
             bool inReach = hit[b];
@@ -782,11 +782,11 @@ struct Search {
     // Room '.': the slow walker is shot along its row out of the east edge.
     bool WalkerLeaves(const World &w, const Reach &reach, int room)
     {
-        const unsigned char *d = Descriptor(t, room);
+        const RoomDescriptor &d = Descriptor(t, room);
         for (int s = 0; s < 6; s++) {
-            if (d[3 + 3 * s] != 9)
+            if (d.actors[s].kind != 9)
                 continue;
-            int x = d[4 + 3 * s], y = d[5 + 3 * s];
+            int x = d.actors[s].x, y = d.actors[s].y;
             int r1 = (y + 7) / 16, r2 = (y + 17) / 16, c0 = (x + 10) / 16;
             bool open = true;
             for (int c = c0; c <= 15; c++)
@@ -805,11 +805,11 @@ struct Search {
     // Room '(': the two turrets are shot up their columns to row 2.
     bool TurretsPushed(const World &w, const Reach &reach, int room)
     {
-        const unsigned char *d = Descriptor(t, room);
-        if (d[3] != 5 || d[6] != 5)
+        const RoomDescriptor &d = Descriptor(t, room);
+        if (d.actors[0].kind != 5 || d.actors[1].kind != 5)
             return false;
         for (int s = 0; s < 2; s++) {
-            int x = d[4 + 3 * s], y = d[5 + 3 * s];
+            int x = d.actors[s].x, y = d.actors[s].y;
             int c1 = (x + 10) / 16, c2 = (x + 20) / 16;
             for (int r = 2; r <= (y + 17) / 16; r++)
                 for (int c : {c1, c2})
@@ -958,12 +958,12 @@ struct Search {
         for (int room = 0; room < 128; room++) {
             if (!reach.roomSeen[room])
                 continue;
-            const unsigned char *d = Descriptor(t, room);
-            int code = d[0];
+            const RoomDescriptor &d = Descriptor(t, room);
+            int code = d.code;
             std::vector<bool> hit = Hittable(w, reach, room);
             // items lying in the room
             for (int s = 0; s < 6; s++) {
-                int kind = d[3 + 3 * s], x = d[4 + 3 * s], y = d[5 + 3 * s];
+                int kind = d.actors[s].kind, x = d.actors[s].x, y = d.actors[s].y;
                 if (!IsNamedItem(kind) || took[room][s] || !Placed(hero.flags, room, code, kind))
                     continue;
                 if (!CanTouch(reach, room, x, y))
@@ -984,8 +984,8 @@ struct Search {
                 else
                     Note(RoomName(room) + ": cleared");
             }
-            if (IsGuardianCode(code) && Placed(hero.flags, room, code, d[3]) &&
-                (d[3] == 11 ? CanTouch(reach, room, d[4], d[5]) : hit[ActorBlock(d[4], d[5])] && Killable(p, d[3])) &&
+            if (IsGuardianCode(code) && Placed(hero.flags, room, code, d.actors[0].kind) &&
+                (d.actors[0].kind == 11 ? CanTouch(reach, room, d.actors[0].x, d.actors[0].y) : hit[ActorBlock(d.actors[0].x, d.actors[0].y)] && Killable(p, d.actors[0].kind)) &&
                 CanTouch(reach, room, 120, 120)) {
                 TakeItem(hero, room, code + 28);
                 Note(RoomName(room) + ": the guardian's " + ItemName(code + 28));
@@ -1118,7 +1118,7 @@ Tables RealTables() { return Tables{RoomBlockData, RoomDescriptors}; }
 // A copy of the room tables to break on purpose.
 struct TableCopy {
     uint32_t blocks[4096];
-    unsigned char rooms[128][21];
+    RoomDescriptor rooms[128];
     TableCopy()
     {
         std::memcpy(blocks, RoomBlockData, sizeof blocks);
@@ -1169,13 +1169,13 @@ TEST(Progression, EveryItemCanBeTaken)
         ADD_FAILURE() << trap;
     EXPECT_TRUE(s.hero.ended) << WhyNotEnded(s);
     for (int room = 0; room < 128; room++) {
-        const unsigned char *d = Descriptor(s.t, room);
+        const RoomDescriptor &d = Descriptor(s.t, room);
         for (int slot = 0; slot < 6; slot++)
-            if (IsNamedItem(d[3 + 3 * slot])) {
-                EXPECT_TRUE(s.took[room][slot]) << ItemName(d[3 + 3 * slot]) << " in " << RoomName(room)
+            if (IsNamedItem(d.actors[slot].kind)) {
+                EXPECT_TRUE(s.took[room][slot]) << ItemName(d.actors[slot].kind) << " in " << RoomName(room)
                                                 << " slot " << slot + 1 << " is never taken";
             }
-        int code = d[0];
+        int code = d.code;
         if (IsItemRoomCode(code) || code == RoomSecret) {
             EXPECT_TRUE(s.roomItemTaken[room] || (code == '7' && Learned(s.hero, SpellJoshuaEye)))
                 << "the item of " << RoomName(room) << " is never taken";
@@ -1187,12 +1187,12 @@ TEST(Progression, EveryItemCanBeTaken)
     // every item the game names, somewhere
     std::vector<bool> placed(112);
     for (int room = 0; room < 128; room++) {
-        const unsigned char *d = Descriptor(s.t, room);
+        const RoomDescriptor &d = Descriptor(s.t, room);
         for (int slot = 0; slot < 6; slot++)
-            if (d[3 + 3 * slot] < 112)
-                placed[d[3 + 3 * slot]] = true;
-        if (IsItemRoomCode(d[0]) && RoomItem(Hero{}, d[0]))
-            placed[RoomItem(Hero{}, d[0])] = true;
+            if (d.actors[slot].kind < 112)
+                placed[d.actors[slot].kind] = true;
+        if (IsItemRoomCode(d.code) && RoomItem(Hero{}, d.code))
+            placed[RoomItem(Hero{}, d.code)] = true;
     }
     placed[KindSpellItem + SpellAbsolute - 8] = CodeOf(s.t, RoomIndex(MapWorld, 1, 7)) == RoomSecret;
     for (int k : {41, 42, 43, 44, 45, 46, KindGateItem, KindSpellItem + SpellAbsolute - 8})
@@ -1222,13 +1222,13 @@ TEST(Progression, GateAndBossSpellsArePaidFromTheLevelsAlone)
         int l = levelOf[i];
         if (l < 0)
             continue;
-        const unsigned char *d = Descriptor(t, 64 + i);
-        int roomItem = d[0] >= ';' && d[0] <= '>' ? RoomItem(Hero{}, d[0]) : 0;
+        const RoomDescriptor &d = Descriptor(t, 64 + i);
+        int roomItem = d.code >= ';' && d.code <= '>' ? RoomItem(Hero{}, d.code) : 0;
         if (roomItem)
             gain[l][roomItem - KindMagicMaxItem]++;
         for (int s = 0; s < 6; s++)
-            if (d[3 + 3 * s] >= KindMagicMaxItem && d[3 + 3 * s] < KindMagicPointItem)
-                gain[l][d[3 + 3 * s] - KindMagicMaxItem]++;
+            if (d.actors[s].kind >= KindMagicMaxItem && d.actors[s].kind < KindMagicPointItem)
+                gain[l][d.actors[s].kind - KindMagicMaxItem]++;
     }
     int have[4] = {1, 1, 1, 1};
     std::printf("| spell | costs FIRE/ICE/WIND/STONE | needed | maxima from the levels alone |\n"
@@ -1256,11 +1256,11 @@ TEST(Progression, ItemsThatSetTheRoomFlagLieWhereItMeansNothingElse)
 {
     const Tables t = RealTables();
     for (int room = 0; room < 128; room++) {
-        const unsigned char *d = Descriptor(t, room);
-        int code = d[0];
+        const RoomDescriptor &d = Descriptor(t, room);
+        int code = d.code;
         int flagItems = 0;
         for (int s = 0; s < 6; s++) {
-            int kind = d[3 + 3 * s];
+            int kind = d.actors[s].kind;
             if (!SetsRoomFlag(kind))
                 continue;
             flagItems++;
@@ -1269,7 +1269,7 @@ TEST(Progression, ItemsThatSetTheRoomFlagLieWhereItMeansNothingElse)
         }
         EXPECT_LE(flagItems, 1) << RoomName(room) << ": a second item of these would vanish with the first";
         for (int s = 0; s < 6; s++) {
-            int kind = d[3 + 3 * s];
+            int kind = d.actors[s].kind;
             if (IsGuardianCode(code)) {
                 EXPECT_TRUE(kind == 0 || (kind >= KindFirstGuardian && kind <= KindLastEnemy))
                     << RoomName(room) << " slot " << s + 1 << ": whatever dies here leaves the guardian's spell";
@@ -1338,8 +1338,8 @@ TEST(Progression, BrokenRoomsAreReported)
         TableCopy copy;
         for (int room = 0; room < 128; room++)
             for (int s = 0; s < 6; s++)
-                if (copy.rooms[room][3 + 3 * s] == 88) {
-                    copy.rooms[room][3 + 3 * s] = 0;
+                if (copy.rooms[room].actors[s].kind == 88) {
+                    copy.rooms[room].actors[s].kind = 0;
                     opengate1Room = room;
                 }
         ASSERT_NE(opengate1Room, -1) << "no OPENGATE1 scroll";
@@ -1353,7 +1353,7 @@ TEST(Progression, BrokenRoomsAreReported)
         TableCopy copy;
         int summoning = -1;
         for (int room = 64; room < 128; room++)
-            if (copy.rooms[room][0] == RoomSummoning + 1)
+            if (copy.rooms[room].code == RoomSummoning + 1)
                 summoning = room;
         ASSERT_NE(summoning, -1);
         for (int r = 0; r < 16; r++)

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <string>
@@ -38,8 +39,8 @@ int Type(int map, int rx, int ry, int c, int r)
     return RoomBlockData[n / 8] >> (4 * (7 - c % 8)) & 15;
 }
 
-const unsigned char *Descriptor(int map, int rx, int ry) { return RoomDescriptors[map * 64 + ry * 8 + rx]; }
-int Code(int map, int rx, int ry) { return Descriptor(map, rx, ry)[0]; }
+const RoomDescriptor &Descriptor(int map, int rx, int ry) { return RoomDescriptors[map * 64 + ry * 8 + rx]; }
+int Code(int map, int rx, int ry) { return Descriptor(map, rx, ry).code; }
 
 using Grid = std::array<std::array<unsigned char, 16>, 16>; // [row][column]
 
@@ -71,7 +72,7 @@ bool IsFloor(int code) { return !IsHole(code) && !IsSolid(code) && !IsBelt(code)
 Grid OpenedCodes(int map, int rx, int ry)
 {
     Grid g = Codes(map, rx, ry);
-    const unsigned char *d = Descriptor(map, rx, ry);
+    const RoomDescriptor &d = Descriptor(map, rx, ry);
     auto clear = [&](int x, int y) {
         if (x >= 0 && x < 16 && y >= 0 && y < 16)
             g[y][x] = 0;
@@ -79,13 +80,13 @@ Grid OpenedCodes(int map, int rx, int ry)
     auto square = [&](int x, int y) {
         clear(x, y), clear(x + 1, y), clear(x, y + 1), clear(x + 1, y + 1);
     };
-    switch (d[0]) {
+    switch (d.code) {
     case ' ': case '!':
         for (int y = 10; y <= 13; y++)
             clear(7, y), clear(8, y);
         break;
     case '$': case '(': {
-        square(d[1], d[2]);
+        square(d.eventX, d.eventY);
         Grid before = g;
         for (int i = 0; i < 256; i++)
             if (IsBelt(before[i / 16][i % 16]))
@@ -93,8 +94,8 @@ Grid OpenedCodes(int map, int rx, int ry)
         break;
     }
     case '%':
-        for (int y = d[2]; y <= d[2] + 3; y++)
-            clear(d[1], y), clear(d[1] + 1, y);
+        for (int y = d.eventY; y <= d.eventY + 3; y++)
+            clear(d.eventX, y), clear(d.eventX + 1, y);
         break;
     case ')': square(5, 13), square(9, 13), square(7, 8); break;
     case '*': square(4, 7), square(7, 7), square(10, 7); break;
@@ -312,9 +313,12 @@ TEST(RoomData, FormatMatchesTheGivenExamples)
 
     const unsigned char d33[21] = {232, 0, 0, 1, 24, 136, 1, 176, 120};
     const unsigned char d17[21] = {34, 120, 128, 7, 56, 56, 7, 184, 184, 6, 56, 184, 6, 184, 56};
+    unsigned char b33[21], b17[21];   // the table's bytes as the room format gives them
+    std::memcpy(b33, &Descriptor(World, 3, 3), sizeof b33);
+    std::memcpy(b17, &Descriptor(World, 1, 7), sizeof b17);
     for (int i = 0; i < 21; i++) {
-        EXPECT_EQ(Descriptor(World, 3, 3)[i], d33[i]) << "room (3, 3) byte " << i;
-        EXPECT_EQ(Descriptor(World, 1, 7)[i], d17[i]) << "room (1, 7) byte " << i;
+        EXPECT_EQ(b33[i], d33[i]) << "room (3, 3) byte " << i;
+        EXPECT_EQ(b17[i], d17[i]) << "room (1, 7) byte " << i;
     }
 
     const int worldCodes[8][8] = {
@@ -460,20 +464,20 @@ TEST(RoomData, GateBlocksLieWhereTheEventsAct)
     for (int map = 0; map < 2; map++)
         for (int i = 0; i < 64; i++) {
             int rx = i % 8, ry = i / 8;
-            const unsigned char *d = Descriptor(map, rx, ry);
+            const RoomDescriptor &d = Descriptor(map, rx, ry);
             Grid g = Codes(map, rx, ry);
             std::string where = Where(map, rx, ry);
             auto solid = [&](int x, int y) { return x >= 1 && x <= 14 && y >= 1 && y <= 14 && IsSolid(g[y][x]); };
             auto squareSolid = [&](int x, int y) {
                 return solid(x, y) && solid(x + 1, y) && solid(x, y + 1) && solid(x + 1, y + 1);
             };
-            switch (d[0]) {
+            switch (d.code) {
             case ' ': case '!':
                 for (int y = 10; y <= 13; y++)
                     EXPECT_TRUE(solid(7, y) && solid(8, y)) << where << " row " << y;
                 break;
             case '$': case '(': {
-                EXPECT_TRUE(squareSolid(d[1], d[2])) << where;
+                EXPECT_TRUE(squareSolid(d.eventX, d.eventY)) << where;
                 int belts = 0;
                 for (int b = 0; b < 256; b++)
                     if (IsBelt(g[b / 16][b % 16])) {
@@ -486,9 +490,9 @@ TEST(RoomData, GateBlocksLieWhereTheEventsAct)
                 break;
             }
             case '%':
-                EXPECT_LE(d[2], 12) << where;
-                for (int y = d[2]; y <= d[2] + 3; y++)
-                    EXPECT_TRUE(solid(d[1], y) && solid(d[1] + 1, y)) << where << " row " << y;
+                EXPECT_LE(d.eventY, 12) << where;
+                for (int y = d.eventY; y <= d.eventY + 3; y++)
+                    EXPECT_TRUE(solid(d.eventX, y) && solid(d.eventX + 1, y)) << where << " row " << y;
                 break;
             case ')':
                 EXPECT_TRUE(squareSolid(5, 13) && squareSolid(9, 13) && squareSolid(7, 8)) << where;
@@ -503,29 +507,29 @@ TEST(RoomData, GateBlocksLieWhereTheEventsAct)
                     EXPECT_EQ(g[12][x], 0) << where << " column " << x;
                 break;
             case '/':
-                ASSERT_LE(d[1], 15);
-                ASSERT_LE(d[2], 15);
-                EXPECT_EQ(g[d[2]][d[1]], 0) << where;
+                ASSERT_LE(d.eventX, 15);
+                ASSERT_LE(d.eventY, 15);
+                EXPECT_EQ(g[d.eventY][d.eventX], 0) << where;
                 break;
             }
-            if ((d[0] >= '0' && d[0] <= '@') || d[0] == 192) {
+            if ((d.code >= '0' && d.code <= '@') || d.code == 192) {
                 // the item appears on a floor block
-                int c = (d[1] + 15) / 16, r = (d[2] + 12) / 16;
+                int c = (d.eventX + 15) / 16, r = (d.eventY + 12) / 16;
                 EXPECT_TRUE(c <= 15 && r <= 15 && IsFloor(g[r % 16][c % 16])) << where;
             }
             // (room '@' gives its item for its blocks, and a kill there would give it too)
-            bool gateOrItem = d[0] == ' ' || d[0] == '!' || d[0] == '$' || d[0] == '%' || (d[0] >= '0' && d[0] <= '?');
+            bool gateOrItem = d.code == ' ' || d.code == '!' || d.code == '$' || d.code == '%' || (d.code >= '0' && d.code <= '?');
             if (gateOrItem) {
                 bool counted = false;
                 for (int s = 0; s < 6; s++) {
-                    int kind = d[3 + 3 * s];
+                    int kind = d.actors[s].kind;
                     counted |= kind >= 1 && kind <= 15 && kind != 5;
                 }
                 EXPECT_TRUE(counted) << where << " has no enemy whose death clears it";
             }
-            if (d[0] == '(') {
-                EXPECT_EQ(d[3], 5) << where;
-                EXPECT_EQ(d[6], 5) << where;
+            if (d.code == '(') {
+                EXPECT_EQ(d.actors[0].kind, 5) << where;
+                EXPECT_EQ(d.actors[1].kind, 5) << where;
             }
         }
 }
@@ -535,15 +539,15 @@ TEST(RoomData, GuardiansStandInTheMiddleOfTheirRooms)
     struct Guard { int rx, ry, code, kind; };
     const Guard guards[] = {{5, 7, 'H', 10}, {4, 1, 'I', 11}, {6, 5, 'J', 12}, {1, 1, 'K', 13}};
     for (const Guard &g : guards) {
-        const unsigned char *d = Descriptor(World, g.rx, g.ry);
-        EXPECT_EQ(d[0], g.code);
-        EXPECT_EQ(d[3], g.kind);
-        EXPECT_EQ(d[4], 120);
-        EXPECT_EQ(d[5], 120);
+        const RoomDescriptor &d = Descriptor(World, g.rx, g.ry);
+        EXPECT_EQ(d.code, g.code);
+        EXPECT_EQ(d.actors[0].kind, g.kind);
+        EXPECT_EQ(d.actors[0].x, 120);
+        EXPECT_EQ(d.actors[0].y, 120);
     }
-    const unsigned char *j = Descriptor(World, 6, 5);
+    const RoomDescriptor &j = Descriptor(World, 6, 5);
     for (int s = 2; s <= 6; s++)
-        EXPECT_EQ(j[3 + 3 * (s - 1)], 15) << "decoy in slot " << s;
+        EXPECT_EQ(j.actors[s - 1].kind, 15) << "decoy in slot " << s;
 }
 
 // Every actor stands inside the room, clear of walls and holes.
@@ -551,10 +555,10 @@ TEST(RoomData, ActorsStandOnOpenGround)
 {
     for (int map = 0; map < 2; map++)
         for (int i = 0; i < 64; i++) {
-            const unsigned char *d = Descriptor(map, i % 8, i / 8);
+            const RoomDescriptor &d = Descriptor(map, i % 8, i / 8);
             Grid g = Codes(map, i % 8, i / 8);
             for (int s = 0; s < 6; s++) {
-                int kind = d[3 + 3 * s], x = d[4 + 3 * s], y = d[5 + 3 * s];
+                int kind = d.actors[s].kind, x = d.actors[s].x, y = d.actors[s].y;
                 if (kind == 0)
                     continue;
                 bool inside = x >= 8 && x <= 232 && y >= 8 && y <= 232;

@@ -1,6 +1,7 @@
 // test_sound.cpp -- effects, music, fades and loops, heard through the
 // mixer with no audio device: every check pulls mixed samples.
 #include "platform/platform.h"
+#include "platform/testhooks.h"
 #include "sound/sound.h"
 
 #include <gtest/gtest.h>

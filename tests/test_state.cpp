@@ -353,7 +353,7 @@ TEST(StateFile, WhatFollowsFromTheFileFollowsIt)
     ASSERT_EQ(CheckText("{\"RoomX\": 4, \"RoomY\": 3, \"ActorKind\": [0, 7, 255, 255, 255, 255, "
                         "255, 255, 255]}"), 0);
     ApplyStateFile();
-    EXPECT_EQ(RoomCode, RoomDescriptors[3 * 8 + 4][0]);
+    EXPECT_EQ(RoomCode, RoomDescriptors[3 * 8 + 4].code);
     for (int r = 0; r < 16; r++)
         for (int c = 0; c < 16; c++)
             if (RoomBlockType(MapWorld, 4, 3, c, r) == 15) {   // a wall
@@ -535,7 +535,7 @@ bool FindConveyor(int *rx, int *ry, int *c, int *r)
 bool FindEntrance(int *rx, int *ry, int *c, int *r)
 {
     for (int room = 0; room < 64; room++) {
-        int code = RoomDescriptors[room][0];
+        int code = RoomDescriptors[room].code;
         if (code <= RoomEntrance || code > RoomEntrance + 8)
             continue;
         for (int b = 0; b < 256; b++)

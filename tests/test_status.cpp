@@ -4,7 +4,7 @@
 
 #include "actors/actors.h"
 #include "display/display.h"
-#include "driver/driver.h"
+#include "driver/frame.h"
 #include "magic/magic.h"
 #include "platform/platform.h"
 #include "testutil.h"
@@ -38,7 +38,7 @@ protected:
     void SetUp() override
     {
         HeadlessKit();
-        ClearLayers();
+        ClearLayers(0, 0);
         HideAllSprites();
     }
 };

@@ -9,6 +9,7 @@
 
 #include "driver/driver.h"
 #include "platform/platform.h"
+#include "platform/testhooks.h"
 
 #include <nlohmann/json.hpp>
 

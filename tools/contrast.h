@@ -396,15 +396,15 @@ inline bool BuildCatalogue(Catalogue &cat, const char *sheetFile)
                     continue;
                 Level &lv = cat.levels[level + 1];
                 std::string where = (map ? "LEVEL " : "WORLD ") + std::to_string(rx) + " " + std::to_string(ry);
-                const unsigned char *d = RoomDescriptorSource[map * 64 + ry * 8 + rx];
+                const RoomDescriptor &d = RoomDescriptorAt(map * 64 + ry * 8 + rx);
 
                 std::set<int> figs(hero.begin(), hero.end());
                 figs.insert(shots.begin(), shots.end());
                 std::set<int> items;
                 bool enemies = false;
-                int code = d[0];
-                for (int s = 0; s < 6; s++) {
-                    int kind = d[3 + 3 * s];
+                int code = d.code;
+                for (const RoomActor &a : d.actors) {
+                    int kind = a.kind;
                     if (kind >= 1 && kind <= 15) {
                         enemies = true;
                         for (int f : EnemyFigures(cat, kind))

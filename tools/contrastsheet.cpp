@@ -177,7 +177,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "contrastsheet: cannot read qddat/qd_col.png (run it in the build folder)\n");
         return 1;
     }
-    ResetDisplay();
+    ResetDisplay(ScrollX, ScrollY);
     PlayerMaxHp = PlayerHp = ShownHp = 32;
     for (int e = 0; e < 4; e++)
         MagicPoints[e] = MagicPointsMax[e] = 3;

@@ -392,7 +392,7 @@ int main(int argc, char **argv)
 
     int room = -1;
     for (int r = 0; r < 64; r++)
-        if (RoomDescriptors[64 + r][0] == RoomSummoning + n)
+        if (RoomDescriptors[64 + r].code == RoomSummoning + n)
             room = r;
     if (room < 0) {
         std::fprintf(stderr, "mkbossreplays: the level map has no summoning room of level %d\n", n);

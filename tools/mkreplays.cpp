@@ -96,7 +96,7 @@ const int Dc[4] = {0, 1, 0, -1}, Dr[4] = {-1, 0, 1, 0};
 
 int Side(int dir) { return dir == Up ? 0 : dir == Right ? 1 : dir == Down ? 2 : 3; }
 
-bool SecretRoom(int map, int room) { return map == MapWorld && RoomDescriptors[room][0] == RoomSecret; }
+bool SecretRoom(int map, int room) { return map == MapWorld && RoomDescriptors[room].code == RoomSecret; }
 
 // Where crossing edge `side` from block (c, r) of a room leads, if it can.
 bool CrossTo(int map, const Node &n, int side, Node *to)
@@ -255,7 +255,7 @@ void Plan()
     }
     if (P.goal == GoalEnter || P.goal == GoalLeave) {
         P.path = PathTo(map, from, true, [&](const Node &n, const Move &m) {
-            int code = RoomDescriptors[map * 64 + n.room][0];
+            int code = RoomDescriptors[map * 64 + n.room].code;
             return m.kind == MoveSink && (map == MapLevel || code == RoomEntrance + 1);
         });
         if (P.path.empty())
@@ -431,7 +431,7 @@ int main(int argc, char **argv)
         // Level 1's entrance open, as if its gate had been opened.
         int entrance = -1;
         for (int room = 0; room < 64; room++)
-            if (RoomDescriptors[room][0] == RoomEntrance + 1)
+            if (RoomDescriptors[room].code == RoomEntrance + 1)
                 entrance = room;
         if (entrance < 0) {
             std::fprintf(stderr, "mkreplays: the world map has no entrance of level 1\n");

@@ -247,13 +247,15 @@ std::string Generate()
             out << "\n";
         }
     }
-    out << "};\n\nconst unsigned char RoomDescriptors[128][21] = {\n";
+    out << "};\n\nconst RoomDescriptor RoomDescriptors[128] = {\n";
     for (int i = 0; i < Maps * RoomsPerMap; i++) {
         const Room &room = rooms[i];
-        out << "    {" << room.code << ", " << room.eventX << ", " << room.eventY;
-        for (const auto &a : room.actors)
-            out << ", " << a[0] << ", " << a[1] << ", " << a[2];
-        out << "}, // " << MapName(i / RoomsPerMap) << " (" << i % 8 << ", " << i / 8 % 8 << ")\n";
+        out << "    {" << room.code << ", " << room.eventX << ", " << room.eventY << ", {";
+        for (size_t k = 0; k < room.actors.size(); k++) {
+            const auto &a = room.actors[k];
+            out << (k ? ", {" : "{") << a[0] << ", " << a[1] << ", " << a[2] << "}";
+        }
+        out << "}}, // " << MapName(i / RoomsPerMap) << " (" << i % 8 << ", " << i / 8 % 8 << ")\n";
     }
     out << "};\n";
     return out.str();

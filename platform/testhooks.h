@@ -1,0 +1,19 @@
+// testhooks.h -- the kit's seams for tests and for tools that run the game
+// in-process: held buttons without a device, a window closed and opened
+// again, a look at every frame, the mixer at a rate of their own. Nothing
+// the player does reaches them; --frames ends a run by closing the window.
+#pragma once
+
+#include <functional>
+
+// Button bits added to the keyboard's (4096 is Escape for IsKeyDown).
+void SetTestPadState(int word);
+void CloseWindowForTest();
+void ReopenWindowForTest();                   // undoes a close, for in-process tests
+
+// Runs in every frame step, right after the display has been rendered.
+extern std::function<void()> FrameHook;
+
+// Like InitAudio(false), but mixing at `rate` frames per second, as a
+// device of that rate would, so files are converted as they would be there.
+void InitAudioAtRate(int rate);
