@@ -16,124 +16,92 @@
 
 #include <cstring>
 
-// "UUR" -> 0x11200000.
-static consteval uint32_t Seq(const char *letters)
+// A row from the spell's name and its directions as letters U R D L:
+// "UUR" is the sequence 0x11200000 and costs two up and one right. A
+// letter that is none of these, or a ninth, leaves the sequence 0, which
+// the check below refuses.
+static consteval Spell SpellRow(const char *name, const char *letters)
 {
-    uint32_t v = 0;
-    int n = 0;
-    for (; letters[n]; n++) {
-        uint32_t d = letters[n] == 'U' ? 1 : letters[n] == 'R' ? 2 : letters[n] == 'D' ? 3 : 4;
-        v |= d << (28 - 4 * n);
+    Spell s{name, 0, {}};
+    for (int n = 0; letters[n]; n++) {
+        char c = letters[n];
+        int d = c == 'U' ? 1 : c == 'R' ? 2 : c == 'D' ? 3 : c == 'L' ? 4 : 0;
+        if (d == 0 || n >= 8)
+            return Spell{name, 0, {}};
+        s.sequence |= (uint32_t)d << (28 - 4 * n);
+        s.cost[d - 1]++;
     }
-    return v;
+    return s;
 }
 
-static_assert(Seq("UUR") == 0x11200000u);
-static_assert(Seq("LDRLDRLR") == 0x43243242u);
+static_assert(SpellRow("", "UUR").sequence == 0x11200000u);
+static_assert(SpellRow("", "LDRLDRLR").sequence == 0x43243242u);
 
-// Entries 0-15 are also the weapon names of the status bar:
+// Rows 0-15 are also the weapon names of the status bar:
 // (level - 1) * 4 + (element - 1).
-constexpr const char *const SpellNames[SpellCount] = {
-    "FIRE  LV1",   //  0
-    "ICE   LV1",   //  1
-    "WIND  LV1",   //  2
-    "STONE LV1",   //  3
-    "FIRE  LV2",   //  4
-    "ICE   LV2",   //  5
-    "WIND  LV2",   //  6
-    "STONE LV2",   //  7
-    "FIRE  LV3",   //  8
-    "ICE   LV3",   //  9
-    "WIND  LV3",   // 10
-    "STONE LV3",   // 11
-    "FIRE  LV4",   // 12
-    "ICE   LV4",   // 13
-    "WIND  LV4",   // 14
-    "STONE LV4",   // 15
-    "ROCKCRUSH",   // 16
-    "TIME STOP",   // 17
-    "HEALING",     // 18
-    "FLUSH OUT",   // 19
-    "EARTHWIND",   // 20
-    "SHIELD",      // 21
-    "JOSHUAEYE",   // 22
-    "ABUSOLUTE",   // 23
-    "OPENGATE1",   // 24
-    "OPENGATE2",   // 25
-    "OPENGATE3",   // 26
-    "OPENGATE4",   // 27
-    "OPENGATE5",   // 28
-    "OPENGATE6",   // 29
-    "OPENGATE7",   // 30
-    "OPENGATE8",   // 31
-    "CALLBOSS1",   // 32
-    "CALLBOSS2",   // 33
-    "CALLBOSS3",   // 34
-    "CALLBOSS4",   // 35
-    "CALLBOSS5",   // 36
-    "CALLBOSS6",   // 37
-    "CALLBOSS7",   // 38
-    "CALLBOSS8",   // 39
+constexpr Spell SpellTable[SpellCount] = {
+    SpellRow("FIRE  LV1", "U"),           //  0
+    SpellRow("ICE   LV1", "R"),           //  1
+    SpellRow("WIND  LV1", "D"),           //  2
+    SpellRow("STONE LV1", "L"),           //  3
+    SpellRow("FIRE  LV2", "UU"),          //  4
+    SpellRow("ICE   LV2", "RR"),          //  5
+    SpellRow("WIND  LV2", "DD"),          //  6
+    SpellRow("STONE LV2", "LL"),          //  7
+    SpellRow("FIRE  LV3", "UUUU"),        //  8
+    SpellRow("ICE   LV3", "RRRR"),        //  9
+    SpellRow("WIND  LV3", "DDDD"),        // 10
+    SpellRow("STONE LV3", "LLLL"),        // 11
+    SpellRow("FIRE  LV4", "UUUUUU"),      // 12
+    SpellRow("ICE   LV4", "RRRRRR"),      // 13
+    SpellRow("WIND  LV4", "DDDDDD"),      // 14
+    SpellRow("STONE LV4", "LLLLLL"),      // 15
+    SpellRow("ROCKCRUSH", "URDL"),        // 16
+    SpellRow("TIME STOP", "DDLL"),        // 17
+    SpellRow("HEALING",   "DRRD"),        // 18
+    SpellRow("FLUSH OUT", "UURR"),        // 19
+    SpellRow("EARTHWIND", "LURLUR"),      // 20
+    SpellRow("SHIELD",    "URLURL"),      // 21
+    SpellRow("JOSHUAEYE", "ULRDURDL"),    // 22
+    SpellRow("ABUSOLUTE", "UUDDLRLR"),    // 23
+    SpellRow("OPENGATE1", "UR"),          // 24
+    SpellRow("OPENGATE2", "DUDU"),        // 25
+    SpellRow("OPENGATE3", "UUR"),         // 26
+    SpellRow("OPENGATE4", "ULDL"),        // 27
+    SpellRow("OPENGATE5", "RRRU"),        // 28
+    SpellRow("OPENGATE6", "RRDDLLUU"),    // 29
+    SpellRow("OPENGATE7", "LRURL"),       // 30
+    SpellRow("OPENGATE8", "DRLUDRLD"),    // 31
+    SpellRow("CALLBOSS1", "DRU"),         // 32
+    SpellRow("CALLBOSS2", "LLRR"),        // 33
+    SpellRow("CALLBOSS3", "LDRU"),        // 34
+    SpellRow("CALLBOSS4", "DDDDU"),       // 35
+    SpellRow("CALLBOSS5", "LRUD"),        // 36
+    SpellRow("CALLBOSS6", "UULLDDRR"),    // 37
+    SpellRow("CALLBOSS7", "UURDLU"),      // 38
+    SpellRow("CALLBOSS8", "LDRLDRLR"),    // 39
 };
 
-constexpr const uint32_t SpellSequences[SpellCount] = {
-    Seq("U"),          //  0 FIRE  LV1
-    Seq("R"),          //  1 ICE   LV1
-    Seq("D"),          //  2 WIND  LV1
-    Seq("L"),          //  3 STONE LV1
-    Seq("UU"),         //  4 FIRE  LV2
-    Seq("RR"),         //  5 ICE   LV2
-    Seq("DD"),         //  6 WIND  LV2
-    Seq("LL"),         //  7 STONE LV2
-    Seq("UUUU"),       //  8 FIRE  LV3
-    Seq("RRRR"),       //  9 ICE   LV3
-    Seq("DDDD"),       // 10 WIND  LV3
-    Seq("LLLL"),       // 11 STONE LV3
-    Seq("UUUUUU"),     // 12 FIRE  LV4
-    Seq("RRRRRR"),     // 13 ICE   LV4
-    Seq("DDDDDD"),     // 14 WIND  LV4
-    Seq("LLLLLL"),     // 15 STONE LV4
-    Seq("URDL"),       // 16 ROCKCRUSH
-    Seq("DDLL"),       // 17 TIME STOP
-    Seq("DRRD"),       // 18 HEALING
-    Seq("UURR"),       // 19 FLUSH OUT
-    Seq("LURLUR"),     // 20 EARTHWIND
-    Seq("URLURL"),     // 21 SHIELD
-    Seq("ULRDURDL"),   // 22 JOSHUAEYE
-    Seq("UUDDLRLR"),   // 23 ABUSOLUTE
-    Seq("UR"),         // 24 OPENGATE1
-    Seq("DUDU"),       // 25 OPENGATE2
-    Seq("UUR"),        // 26 OPENGATE3
-    Seq("ULDL"),       // 27 OPENGATE4
-    Seq("RRRU"),       // 28 OPENGATE5
-    Seq("RRDDLLUU"),   // 29 OPENGATE6
-    Seq("LRURL"),      // 30 OPENGATE7
-    Seq("DRLUDRLD"),   // 31 OPENGATE8
-    Seq("DRU"),        // 32 CALLBOSS1
-    Seq("LLRR"),       // 33 CALLBOSS2
-    Seq("LDRU"),       // 34 CALLBOSS3
-    Seq("DDDDU"),      // 35 CALLBOSS4
-    Seq("LRUD"),       // 36 CALLBOSS5
-    Seq("UULLDDRR"),   // 37 CALLBOSS6
-    Seq("UURDLU"),     // 38 CALLBOSS7
-    Seq("LDRLDRLR"),   // 39 CALLBOSS8
-};
-
-// A row left out would be zero-filled silently; the last rows must be there.
-static_assert(SpellNames[SpellCount - 1] != nullptr && SpellSequences[SpellCount - 1] != 0);
-
-static consteval bool NamesFitTheBox()
+// A row left out would be zero-filled silently, and the look-up takes the
+// first of two equal sequences.
+static consteval bool EveryRowIsWhole()
 {
-    for (const char *name : SpellNames) {
-        int n = 0;
-        while (name[n])
-            n++;
-        if (n > 9)
+    for (int i = 0; i < SpellCount; i++) {
+        const Spell &s = SpellTable[i];
+        if (!s.name || s.sequence == 0)
             return false;
+        int n = 0;
+        while (s.name[n])
+            n++;
+        if (n > 9)   // the weapon-name box holds nine cells
+            return false;
+        for (int j = 0; j < i; j++)
+            if (SpellTable[j].sequence == s.sequence)
+                return false;
     }
     return true;
 }
-static_assert(NamesFitTheBox(), "the weapon-name box holds nine cells");
+static_assert(EveryRowIsWhole(), "every spell has a name of at most nine cells and a sequence of its own");
 
 int SpellEntry[8];
 int SpellEntryCount;
@@ -302,7 +270,7 @@ void CastSpell()
             covered = false;
     int spell = -1;
     for (int i = 0; covered && i < SpellCount && spell < 0; i++)
-        if (SpellSequences[i] == sequence)
+        if (SpellTable[i].sequence == sequence)
             spell = i;
     // A fight that the level's restore item refills starts with full
     // points: the call is not paid out of the refill.

@@ -6,9 +6,18 @@
 
 #include <cstdint>
 
+// A row of the spell table. The sequence holds up to eight direction
+// codes (1 up, 2 right, 3 down, 4 left), four bits each, the first in the
+// top nibble, 0 after the last; cost[d - 1] is how often direction d
+// occurs in it, the points a cast takes from MagicPoints[d - 1].
+struct Spell {
+    const char *name;
+    uint32_t sequence;
+    int cost[4];
+};
+
 const int SpellCount = 40;
-extern const char *const SpellNames[SpellCount];
-extern const uint32_t SpellSequences[SpellCount];
+extern const Spell SpellTable[SpellCount];
 
 extern int SpellEntry[8];
 extern int SpellEntryCount;

@@ -142,8 +142,8 @@ int PauseFrame()
 static void DrawBrowsedSpell(int a)
 {
     FillRow(18, 16, 9, CellBlank);
-    PutText(18, 16, SpellNames[a]);
-    uint32_t v = SpellSequences[a];
+    PutText(18, 16, SpellTable[a].name);
+    uint32_t v = SpellTable[a].sequence;
     for (int k = 0; k < 8; k++) {
         int f = a == SpellCallBoss8 ? SequenceCallBoss8 : (int)(v & 15);
         for (int ky = 0; ky < 2; ky++)

@@ -41,7 +41,7 @@ void DrawStatusBar()
     DrawFrame(1, 16, 8, 1);
     DrawFrame(18, 16, 9, 1);
     int weapon = ((WeaponLevel - 1) & 3) * 4 + ((WeaponElement - 1) & 3);
-    PutNameInBox(SpellNames[weapon]);
+    PutNameInBox(SpellTable[weapon].name);
 
     for (int x = 1; x <= 8; x++)
         PutCell(1, x, 16, CellGaugeGround + x);

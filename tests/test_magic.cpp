@@ -209,7 +209,7 @@ TEST_F(Magic, TheSixteenWeaponSpellsSetElementAndLevel)
         Cast();
         EXPECT_EQ(WeaponElement, c.element);
         EXPECT_EQ(WeaponLevel, c.level);
-        EXPECT_EQ(WeaponBox(), SpellNames[i]);
+        EXPECT_EQ(WeaponBox(), SpellTable[i].name);
         EXPECT_EQ(Heard(), std::set<int>{SoundPickUp});
         EXPECT_EQ(PresentCounter - before, 0);
         int n = (int)std::strlen(c.letters);

@@ -274,7 +274,7 @@ TEST_F(PauseTest, BrowserSkipsUnlearnedSpellsAndWraps)
     auto at = [&](int spell) -> const Shown & {
         for (const Shown &s : log)
             if (s.sprite[2][0] == CellSpellPointer && (s.sprite[2][1] - 36) / 8 + s.sprite[2][2] - 100 == spell &&
-                Text(s.name, 9) == SpellNames[spell])
+                Text(s.name, 9) == SpellTable[spell].name)
                 return s;
         static Shown none{};
         ADD_FAILURE() << "spell " << spell << " never shown";

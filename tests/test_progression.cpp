@@ -231,19 +231,6 @@ bool Learned(const Hero &h, int spell) { return h.flags.Test(FlagSpells + spell 
 const int SpellRockCrush = 16, SpellEarthWind = 20, SpellJoshuaEye = 22, SpellAbsolute = 23;
 const int SpellOpenGate = 24, SpellCallBoss = 32;   // + level - 1
 
-// The cost of each spell, counted from its sequence.
-struct Costs {
-    int n[40][4] = {};
-    Costs()
-    {
-        for (int i = 0; i < SpellCount; i++)
-            for (uint32_t v = SpellSequences[i]; v; v >>= 4)
-                if (v & 15)
-                    n[i][(v & 15) - 1]++;
-    }
-};
-const Costs SpellCost;
-
 struct Powers {
     bool castable[40] = {};
     bool breaks[4] = {};      // element blocks of FIRE, ICE, WIND, STONE
@@ -261,7 +248,7 @@ Powers PowersOf(const Hero &h, bool secrets)
         bool learned = h.flags.Test(FlagSpells + i / 8, i % 8) || h.flags.Test(FlagItems, ItemAllSpells);
         bool affordable = true;
         for (int d = 0; d < 4; d++)
-            affordable &= SpellCost.n[i][d] <= h.maxMagic[d];
+            affordable &= SpellTable[i].cost[d] <= h.maxMagic[d];
         p.castable[i] = learned && affordable;
     }
     // The weapon spells: element e at level n is spell 4 (n - 1) + e.
@@ -634,9 +621,9 @@ std::string ItemName(int kind)
     else if (kind >= KindLevelMapItem && kind <= KindLastLevelItem)
         std::snprintf(buf, sizeof buf, "level %d %s", kind % 8 + 1, levelItems[(kind - KindLevelMapItem) / 8]);
     else if (kind >= KindBossCallItem && kind < KindSpellItem)   // CALLBOSS1-8, then OPENGATE1-8
-        std::snprintf(buf, sizeof buf, "%s scroll", SpellNames[SpellOpenGate + (kind + 8 - KindBossCallItem) % 16]);
+        std::snprintf(buf, sizeof buf, "%s scroll", SpellTable[SpellOpenGate + (kind + 8 - KindBossCallItem) % 16].name);
     else if (kind >= KindSpellItem && kind <= KindLastItem)
-        std::snprintf(buf, sizeof buf, "%s scroll", SpellNames[kind - KindSpellItem + 8]);
+        std::snprintf(buf, sizeof buf, "%s scroll", SpellTable[kind - KindSpellItem + 8].name);
     else
         std::snprintf(buf, sizeof buf, "item %d", kind);
     std::string s = buf;
@@ -733,8 +720,8 @@ struct Search {
     void NoteSpell(int spell, const char *where)
     {
         char buf[160];
-        const int *c = SpellCost.n[spell];
-        std::snprintf(buf, sizeof buf, "%-9s costs %d/%d/%d/%d, %s: %s", SpellNames[spell], c[0], c[1], c[2],
+        const int *c = SpellTable[spell].cost;
+        std::snprintf(buf, sizeof buf, "%-9s costs %d/%d/%d/%d, %s: %s", SpellTable[spell].name, c[0], c[1], c[2],
                       c[3], where, Maxima().c_str());
         spellNotes.push_back(buf);
     }
@@ -921,7 +908,7 @@ struct Search {
             std::string what = "beats the boss of level " + std::to_string(level) + " in " + RoomName(i);
             if (level < 8) {
                 hero.maxHp += 2;
-                what += ", learns " + std::string(SpellNames[SpellOpenGate + level]);
+                what += ", learns " + std::string(SpellTable[SpellOpenGate + level].name);
             } else {
                 hero.ended = true;
                 what += ": the ending";
@@ -1046,7 +1033,7 @@ struct Search {
             if (room < 64 && IsEntranceCode(code) && !own && p.castable[gate]) {
                 NoteSpell(gate, ("in " + RoomName(room)).c_str());
                 SetRoomFlag(hero.flags, room);
-                Note(RoomName(room) + ": " + SpellNames[gate] + " opens the entrance of level " +
+                Note(RoomName(room) + ": " + SpellTable[gate].name + " opens the entrance of level " +
                      std::to_string(code - RoomEntrance));
                 progress = true;
             }
@@ -1098,15 +1085,15 @@ std::string WhyNotEnded(const Search &s)
         if (entrance >= 0 && !RoomFlag(h.flags, entrance)) {
             why += ": its entrance " + RoomName(entrance) + " is never opened";
             if (!h.flags.Test(FlagGates, l - 1))
-                why += std::string(" (") + SpellNames[SpellOpenGate + l - 1] + " never learned)";
+                why += std::string(" (") + SpellTable[SpellOpenGate + l - 1].name + " never learned)";
             else
-                why += std::string(" (") + SpellNames[SpellOpenGate + l - 1] + " unaffordable or the room out of reach)";
+                why += std::string(" (") + SpellTable[SpellOpenGate + l - 1].name + " unaffordable or the room out of reach)";
         } else if (summoning >= 0) {
             why += ": in " + RoomName(summoning);
             if (!h.flags.Test(FlagBossCalls, l - 1))
-                why += std::string(", ") + SpellNames[SpellCallBoss + l - 1] + " never learned";
+                why += std::string(", ") + SpellTable[SpellCallBoss + l - 1].name + " never learned";
             else
-                why += std::string(", ") + SpellNames[SpellCallBoss + l - 1] + " unaffordable or the room out of reach";
+                why += std::string(", ") + SpellTable[SpellCallBoss + l - 1].name + " unaffordable or the room out of reach";
         }
         return why + " (" + s.Maxima() + ")";
     }
@@ -1234,11 +1221,11 @@ TEST(Progression, GateAndBossSpellsArePaidFromTheLevelsAlone)
     std::printf("| spell | costs FIRE/ICE/WIND/STONE | needed | maxima from the levels alone |\n"
                 "|---|---|---|---|\n");
     auto check = [&](int spell, const std::string &when) {
-        const int *c = SpellCost.n[spell];
-        std::printf("| %s | %d/%d/%d/%d | %s | %d/%d/%d/%d |\n", SpellNames[spell], c[0], c[1], c[2], c[3],
+        const int *c = SpellTable[spell].cost;
+        std::printf("| %s | %d/%d/%d/%d | %s | %d/%d/%d/%d |\n", SpellTable[spell].name, c[0], c[1], c[2], c[3],
                     when.c_str(), have[0], have[1], have[2], have[3]);
         for (int e = 0; e < 4; e++)
-            EXPECT_LE(c[e], have[e]) << SpellNames[spell] << " " << when << ": " << ElementName[e] << " maximum "
+            EXPECT_LE(c[e], have[e]) << SpellTable[spell].name << " " << when << ": " << ElementName[e] << " maximum "
                                       << have[e];
     };
     for (int l = 1; l <= 8; l++) {

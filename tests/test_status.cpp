@@ -214,40 +214,47 @@ TEST_F(StatusBar, SpellEntryRowKeepsTheLastEightDirections)
         EXPECT_EQ(e, 0);
 }
 
-// The costs of every spell as the game's spell list gives them: a slip
-// in a sequence shows up as a wrong count of some direction.
-TEST(SpellTable, SequencesMatchTheirCosts)
+// Every row of the spell list as the game's manual gives it: the name and
+// what the spell costs of each direction. A slip in a sequence's letters
+// shows up as a wrong count; the costs must also be what the sequence
+// itself holds, without gaps.
+TEST(SpellTable, EveryRowHasItsNameAndCosts)
 {
-    const int costs[SpellCount][4] = {
-        {1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1},
-        {2, 0, 0, 0}, {0, 2, 0, 0}, {0, 0, 2, 0}, {0, 0, 0, 2},
-        {4, 0, 0, 0}, {0, 4, 0, 0}, {0, 0, 4, 0}, {0, 0, 0, 4},
-        {6, 0, 0, 0}, {0, 6, 0, 0}, {0, 0, 6, 0}, {0, 0, 0, 6},
-        {1, 1, 1, 1}, {0, 0, 2, 2}, {0, 2, 2, 0}, {2, 2, 0, 0},
-        {2, 2, 0, 2}, {2, 2, 0, 2}, {2, 2, 2, 2}, {2, 2, 2, 2},
-        {1, 1, 0, 0}, {2, 0, 2, 0}, {2, 1, 0, 0}, {1, 0, 1, 2},
-        {1, 3, 0, 0}, {2, 2, 2, 2}, {1, 2, 0, 2}, {1, 2, 3, 2},
-        {1, 1, 1, 0}, {0, 2, 0, 2}, {1, 1, 1, 1}, {1, 0, 4, 0},
-        {1, 1, 1, 1}, {2, 2, 2, 2}, {3, 1, 1, 1}, {0, 3, 2, 3},
+    const struct { const char *name; int up, right, down, left; } list[SpellCount] = {
+        {"FIRE  LV1", 1, 0, 0, 0}, {"ICE   LV1", 0, 1, 0, 0}, {"WIND  LV1", 0, 0, 1, 0}, {"STONE LV1", 0, 0, 0, 1},
+        {"FIRE  LV2", 2, 0, 0, 0}, {"ICE   LV2", 0, 2, 0, 0}, {"WIND  LV2", 0, 0, 2, 0}, {"STONE LV2", 0, 0, 0, 2},
+        {"FIRE  LV3", 4, 0, 0, 0}, {"ICE   LV3", 0, 4, 0, 0}, {"WIND  LV3", 0, 0, 4, 0}, {"STONE LV3", 0, 0, 0, 4},
+        {"FIRE  LV4", 6, 0, 0, 0}, {"ICE   LV4", 0, 6, 0, 0}, {"WIND  LV4", 0, 0, 6, 0}, {"STONE LV4", 0, 0, 0, 6},
+        {"ROCKCRUSH", 1, 1, 1, 1}, {"TIME STOP", 0, 0, 2, 2}, {"HEALING", 0, 2, 2, 0},   {"FLUSH OUT", 2, 2, 0, 0},
+        {"EARTHWIND", 2, 2, 0, 2}, {"SHIELD", 2, 2, 0, 2},    {"JOSHUAEYE", 2, 2, 2, 2}, {"ABUSOLUTE", 2, 2, 2, 2},
+        {"OPENGATE1", 1, 1, 0, 0}, {"OPENGATE2", 2, 0, 2, 0}, {"OPENGATE3", 2, 1, 0, 0}, {"OPENGATE4", 1, 0, 1, 2},
+        {"OPENGATE5", 1, 3, 0, 0}, {"OPENGATE6", 2, 2, 2, 2}, {"OPENGATE7", 1, 2, 0, 2}, {"OPENGATE8", 1, 2, 3, 2},
+        {"CALLBOSS1", 1, 1, 1, 0}, {"CALLBOSS2", 0, 2, 0, 2}, {"CALLBOSS3", 1, 1, 1, 1}, {"CALLBOSS4", 1, 0, 4, 0},
+        {"CALLBOSS5", 1, 1, 1, 1}, {"CALLBOSS6", 2, 2, 2, 2}, {"CALLBOSS7", 3, 1, 1, 1}, {"CALLBOSS8", 0, 3, 2, 3},
     };
     for (int i = 0; i < SpellCount; i++) {
-        int count[4] = {};
+        const Spell &s = SpellTable[i];
+        SCOPED_TRACE(std::to_string(i) + " " + list[i].name);
+        EXPECT_STREQ(s.name, list[i].name);
+        const int given[4] = {list[i].up, list[i].right, list[i].down, list[i].left};
+        int held[4] = {};
         bool ended = false;
         for (int place = 0; place < 8; place++) {
-            int d = (SpellSequences[i] >> (28 - 4 * place)) & 15;
+            int d = (s.sequence >> (28 - 4 * place)) & 15;
             if (d == 0) {
                 ended = true;
                 continue;
             }
-            ASSERT_FALSE(ended) << "gap in spell " << i;
-            ASSERT_LE(d, 4) << i;
-            count[d - 1]++;
+            ASSERT_FALSE(ended) << "a gap before place " << place;
+            ASSERT_LE(d, 4) << "place " << place;
+            held[d - 1]++;
         }
-        for (int k = 0; k < 4; k++)
-            EXPECT_EQ(count[k], costs[i][k]) << SpellNames[i] << " direction " << k;
+        for (int k = 0; k < 4; k++) {
+            EXPECT_EQ(s.cost[k], given[k]) << "direction " << k + 1;
+            EXPECT_EQ(s.cost[k], held[k]) << "direction " << k + 1;
+        }
         for (int j = 0; j < i; j++)
-            EXPECT_NE(SpellSequences[i], SpellSequences[j]) << i << " " << j;
+            EXPECT_NE(s.sequence, SpellTable[j].sequence) << "the same as " << j;
     }
-    EXPECT_STREQ(SpellNames[13], "ICE   LV4");
-    EXPECT_EQ(SpellSequences[26], 0x11200000u);   // OPENGATE3: up, up, right
+    EXPECT_EQ(SpellTable[26].sequence, 0x11200000u);   // OPENGATE3: up, up, right
 }
