@@ -1,7 +1,8 @@
 // testhooks.h -- the kit's seams for tests and for tools that run the game
 // in-process: held buttons without a device, a window closed and opened
 // again, a look at every frame, the mixer at a rate of their own. Nothing
-// the player does reaches them; --frames ends a run by closing the window.
+// the player does reaches them; the frame step closes the window this way
+// when --frames has run out.
 #pragma once
 
 #include <functional>
