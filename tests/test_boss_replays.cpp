@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -113,7 +114,9 @@ TEST(BossReplays, EachBossIsSummonedAndBeaten)
             // of the replay closes.
             EXPECT_EQ(status, 255) << "boss8.txt no longer plays as recorded";
             EXPECT_EQ(end["Loop"].json(), "title");
-            std::string save = ReadFileText(std::string(QW_BUILD_DIR) + "/testwork/boss_end8/qdww.sav");
+            // Play's folder lies under this process's working folder, which is
+            // not the build folder when the whole program runs shuffled.
+            std::string save = ReadFileText(std::filesystem::current_path().string() + "/testwork/boss_end8/qdww.sav");
             ASSERT_EQ(save.size(), (size_t)SaveRecordSize);
             auto word = [&](int at) { return (int)(unsigned char)save[at] | (unsigned char)save[at + 1] << 8; };
             EXPECT_EQ(word(0), 100);      // the ending's TotalExp 0, then the prompt's hundred
