@@ -33,7 +33,11 @@ long long FramesRun() { return FrameSteps; }
 int WaitFrames(int n)
 {
     for (int i = 0; i < n; i++) {
-        RenderDisplay();
+        // Once the window has closed nothing more is shown: the back buffer
+        // keeps the last picture the player saw, for --screenshot, rather
+        // than what the game draws on its way out (a room built anew).
+        if (!IsWindowClosed())
+            RenderDisplay();
         if (FrameHook)
             FrameHook();
         SoundTick();
