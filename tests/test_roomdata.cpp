@@ -571,6 +571,51 @@ TEST(RoomData, ActorsStandOnOpenGround)
         }
 }
 
+// A room is built anew, its enemies at their places, each time the hero
+// comes in: none may stand where he arrives through an opening (or starts
+// a level), or every entry would hurt him before he can move. A hopper
+// placed in a doorway hurt him on every visit.
+TEST(RoomData, NoEnemyStandsWhereTheHeroComesIn)
+{
+    for (int map = 0; map < 2; map++)
+        for (int i = 0; i < 64; i++) {
+            int rx = i % 8, ry = i / 8;
+            Grid g = Codes(map, rx, ry);
+            // Where he stands on arrival: x 4 or 220, y 6 or 226, with his
+            // feet in an opening's two outermost blocks.
+            std::vector<std::pair<int, int>> arrivals;
+            for (int k = 0; k < 16; k++)
+                for (int d = 0; d < 6; d++) {
+                    int along = 16 * k - 10 + d;
+                    if (Open(g, k, 0) && Open(g, k, 1))
+                        arrivals.push_back({along, 6});
+                    if (Open(g, k, 15) && Open(g, k, 14))
+                        arrivals.push_back({along, 226});
+                    if (Open(g, 0, k) && Open(g, 1, k))
+                        arrivals.push_back({4, along + 2});
+                    if (Open(g, 15, k) && Open(g, 14, k))
+                        arrivals.push_back({220, along + 2});
+                }
+            if (map == Level)
+                for (const Start &s : LevelStart)
+                    if (s.roomX == rx && s.roomY == ry)
+                        arrivals.push_back({s.x, s.y});
+            const RoomDescriptor &desc = Descriptor(map, rx, ry);
+            for (int s = 0; s < 6; s++) {
+                int kind = desc.actors[s].kind, x = desc.actors[s].x, y = desc.actors[s].y;
+                if (kind < 1 || kind > 15)
+                    continue;
+                for (auto [hx, hy] : arrivals)
+                    if (std::abs(hx - x) < 14 && std::abs(hy - y) < 8) {
+                        ADD_FAILURE() << Where(map, rx, ry) << " slot " << s + 1 << ": kind " << kind << " at ("
+                                      << x << ", " << y << ") touches the hero arriving at (" << hx << ", "
+                                      << hy << ")";
+                        break;
+                    }
+            }
+        }
+}
+
 // The paint room is complete only when every floor block has been under
 // the hero's reference point, which lies up and left of his body: the
 // block below and right of each floor block must be free to stand on (a
