@@ -137,12 +137,12 @@ int PauseFrame()
     return 0;
 }
 
-// The browsed spell's name in the weapon-name box and its sequence below
-// the entries: the first direction at columns 1-2, the eighth at 15-16.
+// The browsed spell's name in the weapon-name box (solid, as the status
+// bar keeps it) and its sequence below the entries: the first direction
+// at columns 1-2, the eighth at 15-16.
 static void DrawBrowsedSpell(int a)
 {
-    FillRow(18, 16, 9, CellBlank);
-    PutText(18, 16, SpellTable[a].name);
+    PutNameInBox(SpellTable[a].name);
     uint32_t v = SpellTable[a].sequence;
     for (int k = 0; k < 8; k++) {
         int f = a == SpellCallBoss8 ? SequenceCallBoss8 : (int)(v & 15);

@@ -286,6 +286,10 @@ TEST_F(PauseTest, BrowserSkipsUnlearnedSpellsAndWraps)
     EXPECT_EQ(at(0).sequence[0][0], 208);
     EXPECT_EQ(at(0).sequence[1][1], 211);
     EXPECT_EQ(at(0).sequence[0][2], 144);
+    // The box stays solid between the words, as on the status bar: no
+    // blank cell lets the room show through.
+    for (int x = 0; x < 9; x++)
+        EXPECT_NE(at(0).name[x], CellBlank) << "FIRE  LV1 column " << x;
 
     // ROCKCRUSH, up right down left: the first direction at columns 1-2.
     const Shown &rock = at(16);
