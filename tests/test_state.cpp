@@ -684,6 +684,101 @@ TEST(Continuation, TheWorldWalkSplitAnywhereEndsTheSame)
     }
 }
 
+// Fights of the long replays, split where enemies or a boss, shots and
+// (where asked) bullets are all in play: the dump of the first half, loaded
+// with the rest, ends where the unbroken run ends. The split is found in
+// the window the replay's own notes give, so the replays can be made anew.
+TEST(Continuation, AFightSplitInItsMiddleEndsAsTheWholeRun)
+{
+    std::string source = std::string(QW_SOURCE_DIR) + "/tests/replays/";
+    const struct Case {
+        const char *name;     // tests/replays/NAME.txt, from NAME.json if there is one
+        const char *from, *to;   // notes of the replay around the fight
+        bool boss, bullets;
+    } cases[] = {
+        // From the title: the hover shooter and the hopper of the standing stones.
+        {"firstlevel", "took item 42", "killed what the weapon hurts", false, true},
+        // ...and, in the same run, level 1's boss and its hands.
+        {"firstlevel", "the fight starts", "the boss is beaten", true, false},
+        // The crystal eye, whose shards fire.
+        {"boss2", "# fight ", nullptr, true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ": " + c.from);
+        std::string text = ReadFileText(source + c.name + ".txt");
+        std::string state = ReadFileText(source + c.name + ".json");
+        ASSERT_FALSE(text.empty());
+        long long from = -1, to = -1;
+        if (c.to) {
+            auto note = [&](const char *what) {
+                size_t at = text.find(std::string(": ") + what);
+                size_t line = at == std::string::npos ? at : text.rfind("# poll ", at);
+                long long poll = -1;
+                if (line != std::string::npos)
+                    std::sscanf(text.c_str() + line, "# poll %lld", &poll);
+                return poll;
+            };
+            from = note(c.from);
+            to = note(c.to);
+        } else {
+            size_t at = text.find(c.from);
+            if (at != std::string::npos)
+                std::sscanf(text.c_str() + at, "# fight %lld %lld", &from, &to);
+        }
+        ASSERT_GT(from, 0) << "the replay has lost its notes";
+        ASSERT_GT(to, from);
+        std::vector<Poll> runs;
+        std::stringstream lines(text);
+        for (std::string line; std::getline(lines, line);) {
+            long long n = 0;
+            char word[32] = "";
+            if (line[0] != '#' && std::sscanf(line.c_str(), "%lld %31s", &n, word) == 2)
+                runs.push_back({n, word});
+        }
+        std::string dir = MakeWorkDir(std::string("split_fight_") + c.name + (c.boss ? "_boss" : ""));
+        std::string base;
+        if (!state.empty()) {
+            WriteFileText(dir + "/base.json", state);
+            base = "--load-state base.json ";
+        }
+        WriteFileText(dir + "/whole.txt", ReplayText(runs));
+        ASSERT_EQ(RunProgram(dir, "--headless " + base + "--play whole.txt --dump-state whole.json"), 0);
+        JsonValue whole = ReadDump(dir + "/whole.json");
+
+        // The first moment from the fight's middle on with everything in the air.
+        long long split = -1;
+        std::vector<Poll> first, rest;
+        for (long long k = (from + to) / 2; k < to && split < 0; k += 7) {
+            first.clear();
+            rest.clear();
+            SplitRuns(runs, k, first, rest);
+            WriteFileText(dir + "/first.txt", ReplayText(first));
+            std::remove((dir + "/qdww.sav").c_str());
+            ASSERT_EQ(RunProgram(dir, "--headless " + base + "--play first.txt --dump-state first.json"), 0);
+            JsonValue half = ReadDump(dir + "/first.json");
+            int foes = 0, shots = 0, bullets = 0;
+            for (int s = 1; s <= 6; s++) {
+                long long kind = half["ActorKind"][s].num(), hp = half["ActorHp"][s].num();
+                foes += (kind >= KindFirstEnemy && kind <= KindLastEnemy && hp > 0) ||
+                        (kind >= KindFirstBoss && kind <= KindLastBoss && hp > 0 && hp < HpUntouchable);
+            }
+            for (int s = 0; s < ShotSlots; s++)
+                shots += half["ShotKind"][s].num() > 0;
+            for (int b = 0; b < BulletSlots; b++)
+                bullets += half["BulletKind"][b].num() > 0;
+            if (half["Loop"].json() == "field" && half["BossFight"].num() == c.boss && foes > 0 && shots > 0 &&
+                (bullets > 0 || !c.bullets))
+                split = k;
+        }
+        ASSERT_GT(split, 0) << "no moment between polls " << from << " and " << to
+                            << " with foes, shots" << (c.bullets ? " and bullets" : "") << " in play";
+        WriteFileText(dir + "/rest.txt", ReplayText(rest));
+        ASSERT_EQ(RunProgram(dir, "--headless --load-state first.json --play rest.txt --dump-state rest.json"), 0)
+            << "split after poll " << split << ": " << ReadFileText(dir + "/stderr.txt");
+        EXPECT_EQ(FirstDifference(whole, ReadDump(dir + "/rest.json")), "") << "split after poll " << split;
+    }
+}
+
 // The moments the split runs above are taken at are what they claim to be.
 TEST(Continuation, TheMomentsAreWhatTheyClaim)
 {

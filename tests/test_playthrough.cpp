@@ -1,0 +1,189 @@
+// The game played from its title through the real program, with nothing
+// given: tests/replays/firstlevel.txt (a new game through level 1's boss)
+// and gameover.txt (a game lost, saved and continued), both played by the
+// pilot of tools/mkplaythrough, and the ending of boss8.txt played on into
+// the second playthrough. Their check points are held by LongReplays; here
+// is what they prove.
+#include "testutil.h"
+
+#include "actors/actors.h"
+#include "display/display.h"
+#include "field/field.h"
+#include "save/save.h"
+#include "screens/screens.h"
+#include "sound/sound.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::string Source(const std::string &file) { return ReadFileText(std::string(QW_SOURCE_DIR) + "/tests/replays/" + file); }
+
+// The poll of a note "# poll N: what" in a replay's header, or -1.
+long long Note(const std::string &replay, const std::string &what)
+{
+    size_t at = replay.find(": " + what + "\n");
+    if (at == std::string::npos)
+        return -1;
+    long long poll = -1;
+    std::sscanf(replay.c_str() + replay.rfind("# poll ", at), "# poll %lld", &poll);
+    return poll;
+}
+
+// The first `polls` polls of a replay, without its check points.
+std::string Prefix(const std::string &replay, long long polls)
+{
+    std::stringstream in(replay), out;
+    for (std::string line; polls > 0 && std::getline(in, line);) {
+        long long count = 0;
+        char word[32] = "";
+        if (line[0] == '#' || std::sscanf(line.c_str(), "%lld %31s", &count, word) != 2)
+            continue;
+        long long take = count < polls ? count : polls;
+        out << take << " " << word << "\n";
+        polls -= take;
+    }
+    return out.str();
+}
+
+// The room of the level map whose room code is `code`, as x + 8 y; -1 for none.
+int LevelRoomOfCode(int code)
+{
+    for (int r = 0; r < 64; r++)
+        if (RoomDescriptors[64 + r].code == code)
+            return r;
+    return -1;
+}
+
+} // namespace
+
+TEST(Playthrough, ANewGameFinishesLevelOne)
+{
+    std::string replay = Source("firstlevel.txt");
+    ASSERT_FALSE(replay.empty()) << "tests/replays/firstlevel.txt is missing";
+    EXPECT_TRUE(Source("firstlevel.json").empty()) << "the run starts from the title, not from a state";
+    long long entered = Note(replay, "sank into the level"), fight = Note(replay, "the fight starts");
+    ASSERT_GT(entered, 0) << "firstlevel.txt has lost its notes";
+    ASSERT_GT(fight, entered);
+    int status = -1000;
+
+    // Level 1 entered through its opened gate: its start room, its music.
+    JsonValue in = RunReplay(MakeWorkDir("playthrough_entered"), Prefix(replay, entered), "", &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(in["CurrentMap"].num(), MapLevel);
+    EXPECT_EQ(in["LevelIndex"].num(), 0);
+    EXPECT_EQ(in["RoomX"].num(), LevelEntryTable[1][5]);
+    EXPECT_EQ(in["RoomY"].num(), LevelEntryTable[1][6]);
+    EXPECT_EQ(in["CurrentTrack"].num(), TrackLevel);
+    EXPECT_EQ(in["ProgressFlags"][FlagGates].num() & 1, 1);         // the watch house's scroll
+    EXPECT_EQ(in["ProgressFlags"][FlagItems].num() >> ItemSpellList & 1, 1);
+
+    // The boss called in its own room with what the level gave.
+    JsonValue called = RunReplay(MakeWorkDir("playthrough_called"), Prefix(replay, fight), "", &status);
+    ASSERT_EQ(status, 0);
+    int hall = LevelRoomOfCode(RoomSummoning + 1);
+    ASSERT_GE(hall, 0);
+    EXPECT_EQ(called["BossFight"].num(), 1);
+    EXPECT_EQ(called["RoomX"].num() + 8 * called["RoomY"].num(), hall);
+    EXPECT_EQ(called["ActorKind"][1].num(), KindSwayBody);
+    for (int flag : { FlagLevelMaps, FlagBossMarkers, FlagBossRefills, FlagBossCalls })
+        EXPECT_EQ(called["ProgressFlags"][flag].num() & 1, 1) << "flag byte " << flag;
+
+    // The whole run: the boss beaten, the next gate learned, its reward taken.
+    JsonValue end = RunReplay(MakeWorkDir("playthrough_end"), replay, "", &status);
+    ASSERT_EQ(status, 0) << "firstlevel.txt no longer plays as recorded; if the game was changed on "
+                            "purpose, make the replays anew with tools/rerecord-replays";
+    EXPECT_EQ(end["Loop"].json(), "field");
+    EXPECT_EQ(end["CurrentMap"].num(), MapLevel);
+    EXPECT_EQ(end["BossFight"].num(), 0);
+    EXPECT_EQ(end["ProgressFlags"][FlagLevelRooms + hall / 8].num() >> hall % 8 & 1, 1);
+    EXPECT_EQ(end["ProgressFlags"][FlagGates].num() & 3, 3);
+    EXPECT_GT(end["PlayerHp"].num(), 0);
+    for (int s = 1; s < ActorSlots; s++)
+        EXPECT_NE(end["ActorKind"][s].num(), KindGateItem + 1) << "the reward still lies in slot " << s;
+}
+
+TEST(Playthrough, AGameOverIsSavedAndContinued)
+{
+    std::string replay = Source("gameover.txt");
+    ASSERT_FALSE(replay.empty()) << "tests/replays/gameover.txt is missing";
+    long long over = Note(replay, "game over");
+    ASSERT_GT(over, 0) << "gameover.txt has lost its notes";
+    int status = -1000;
+
+    // Run down by the start room's walkers: the game over and its lament.
+    JsonValue lost = RunReplay(MakeWorkDir("playthrough_lost"), Prefix(replay, over), "", &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(lost["Loop"].json(), "gameover");
+    EXPECT_LE(lost["PlayerHp"].num(), 0);
+    EXPECT_EQ(lost["CurrentTrack"].num(), TrackGameOver);
+
+    // SAVEEND, the title, CONTINUE: the saved game goes on with the game
+    // over's 500 and the prompt's 100.
+    std::string dir = MakeWorkDir("playthrough_continued");
+    JsonValue end = RunReplay(dir, replay, "", &status);
+    ASSERT_EQ(status, 0) << "gameover.txt no longer plays as recorded; if the game was changed on "
+                            "purpose, make the replays anew with tools/rerecord-replays";
+    EXPECT_EQ(end["Loop"].json(), "field");
+    EXPECT_EQ(end["TotalExp"].num(), 600);
+    EXPECT_EQ(end["PlayerHp"].num(), end["PlayerMaxHp"].num());
+    EXPECT_EQ(end["CurrentMap"].num(), MapWorld);
+    EXPECT_EQ(end["RoomX"].num(), 3);
+    EXPECT_EQ(end["RoomY"].num(), 3);
+    std::string save = ReadFileText(dir + "/qdww.sav");
+    ASSERT_EQ(save.size(), (size_t)SaveRecordSize);
+    EXPECT_EQ((unsigned char)save[0] | (unsigned char)save[1] << 8, 600);
+}
+
+// The ending through the real program (boss8.txt ends in the title after
+// SAVEEND), then CONTINUE: the second playthrough's values, and its menus
+// in red, seen on the title and on the prompt of ENDGAME.
+TEST(Playthrough, TheEndingLeadsIntoTheSecondPlaythrough)
+{
+    std::string state = Source("boss8.json"), replay = Source("boss8.txt");
+    ASSERT_FALSE(state.empty());
+    ASSERT_FALSE(replay.empty());
+    const int red = CellFloor + 512;   // the menus' ground with the red-tint bit
+    auto allRed = [&](const JsonValue &s) {
+        for (int r = 0; r < 32; r++)
+            for (int c = 0; c < 32; c++)
+                if (s["Layers"][0][r][c].num() != red)
+                    return false;
+        return true;
+    };
+    int status = -1000;
+
+    // The title after the ending: the red ground, the cursor on CONTINUE.
+    std::string dir = MakeWorkDir("playthrough_title");
+    WriteFileText(dir + "/start.json", state);
+    JsonValue title = RunReplay(dir, replay + "1 NONE\n1 NONE\n", "--load-state start.json", &status);
+    EXPECT_EQ(title["Loop"].json(), "title");
+    EXPECT_EQ(title["ClearedOnce"].num(), 1);
+    EXPECT_TRUE(allRed(title));
+    EXPECT_EQ(title["Sprites"][CursorSprite][0].num(), CellTitleCursor);
+    EXPECT_EQ(title["Sprites"][CursorSprite][2].num(), 72 + 16);
+
+    // CONTINUE, a second in the meadow, MENU, ENDGAME: the prompt asks.
+    dir = MakeWorkDir("playthrough_second");
+    WriteFileText(dir + "/start.json", state);
+    JsonValue second = RunReplay(dir, replay + "1 NONE\n1 Z\n75 NONE\n1 A\n30 NONE\n1 DOWN\n1 NONE\n1 Z\n5 NONE\n",
+                                 "--load-state start.json", &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(second["Loop"].json(), "prompt");
+    EXPECT_TRUE(allRed(second));
+    EXPECT_EQ(second["CurrentMap"].num(), MapWorld);
+    EXPECT_EQ(second["RoomX"].num(), 3);
+    EXPECT_EQ(second["RoomY"].num(), 3);
+    EXPECT_EQ(second["PlayerMaxHp"].num(), 24);
+    EXPECT_EQ(second["PlayerHp"].num(), 24);
+    EXPECT_EQ(second["TotalExp"].num(), 100);   // the prompt's hundred, saved by SAVEEND
+    for (int k = 0; k < 4; k++) {
+        EXPECT_EQ(second["MagicPointsMax"][k].num(), 8) << k;
+        EXPECT_EQ(second["MagicPoints"][k].num(), 8) << k;
+    }
+    for (int b = 0; b < FlagBytes; b++)
+        EXPECT_EQ(second["ProgressFlags"][b].num(), b == FlagSpells ? 255 : 0) << "flag byte " << b;
+}

@@ -1,0 +1,1035 @@
+// mkplaythrough.cpp -- writes replays of tests/replays that play the game
+// from its title as a new player would, with nothing given: no state file,
+// no invulnerability. A pilot at the buttons walks, jumps, fights with the
+// weapon it has, picks up what the rooms hold and casts what it has learned;
+// the game records the run with its check points, as every replay.
+//
+//   mkplaythrough firstlevel OUT   START; the SPELL list, the watch house's
+//                                  OPENGATE1 scroll, level 1's gate opened,
+//                                  its map, maxima, CALLBOSS1 and refill,
+//                                  and its boss beaten: OUT/firstlevel.txt
+//   mkplaythrough gameover OUT     START; the hero runs into the start
+//                                  room's walkers until the game is over,
+//                                  SAVEEND, CONTINUE, a moment of the saved
+//                                  game: OUT/gameover.txt
+//
+// Run in a folder that holds the data folder qddat and no save file.
+//
+// The pilot plays from a script of steps (go to a room, take an item,
+// clear a room, break a block, cast, sink into a hole, fight the boss),
+// finding its way over the rooms as the game builds them. Between rooms it
+// goes from block centre to block centre (floor only, a jump over one block
+// of chasm or hole); in a fight it walks a 2-pixel grid of the places the
+// hero fits, backs away from what would touch him, and shoots along one of
+// the eight directions when a line to its target is clear.
+#include "actors/actors.h"
+#include "driver/driver.h"
+#include "field/field.h"
+#include "magic/magic.h"
+#include "platform/platform.h"
+#include "save/save.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+const int Down = 1, Left = 2, Right = 4, Up = 8;
+const int Shot = 16, Jump = 32, Magic = 64;   // the default masks: no save at the start
+
+// --- the rooms ---------------------------------------------------------------
+
+unsigned char Codes[2][64][256];   // [map][room][block], as a new game builds them
+
+bool Walkable(int code) { return code == 0 || (code >= 1 && code <= 7) || code == 13 || code == 14 || (code >= 48 && code <= 254); }
+bool Hole(int code) { return code == 12 || (code >= 16 && code <= 31); }
+bool Jumpable(int code) { return code == 15 || Hole(code); }
+
+void BuildRooms()
+{
+    for (int map = 0; map < 2; map++)
+        for (int room = 0; room < 64; room++) {
+            ResetGameState(ResetToProgramStart);
+            ProgressFlags[FlagSpells] = 255;
+            CurrentMap = map;
+            RoomX = room % 8;
+            RoomY = room / 8;
+            LoadRoom();
+            std::memcpy(Codes[map][room], RoomMap, 256);
+        }
+    ResetGameState(ResetToProgramStart);
+}
+
+int CodeOf(int map, int room, int c, int r)
+{
+    if (map == CurrentMap && room == RoomY * 8 + RoomX)
+        return RoomMap[r * 16 + c];   // the room as it stands now
+    return Codes[map][room][r * 16 + c];
+}
+
+// The current room's code under room pixel (px, py); wall outside.
+int CodeAt(int px, int py)
+{
+    if (px < 0 || py < 0 || px > 255 || py > 255)
+        return 255;
+    return RoomMap[(py / 16) * 16 + px / 16];
+}
+
+// --- the block graph, for going from room to room ------------------------------
+
+struct Node {
+    int room, c, r;
+    bool operator==(const Node &o) const { return room == o.room && c == o.c && r == o.r; }
+};
+
+enum MoveKind { MoveStep, MoveJump, MoveCross, MoveSink };
+
+struct Move {
+    MoveKind kind;
+    int dir;
+    Node from, to;
+};
+
+const int Dirs[4] = { Up, Right, Down, Left };
+const int Dc[4] = { 0, 1, 0, -1 }, Dr[4] = { -1, 0, 1, 0 };
+
+bool CrossTo(int map, const Node &n, int side, Node *to)
+{
+    int c = n.c, r = n.r;
+    bool ok = side == 0 ? r == 1 : side == 1 ? c == 14 : side == 2 ? r == 14 : c == 1;
+    if (!ok || !Walkable(CodeOf(map, n.room, c + Dc[side], r + Dr[side])))
+        return false;
+    int rx = (n.room % 8 + Dc[side] + 8) % 8, ry = (n.room / 8 + Dr[side] + 8) % 8;
+    int room = ry * 8 + rx;
+    int ac = side == 1 ? 1 : side == 3 ? 14 : c, ar = side == 2 ? 1 : side == 0 ? 14 : r;
+    int oc = side == 1 ? 0 : side == 3 ? 15 : c, orr = side == 2 ? 0 : side == 0 ? 15 : r;
+    if (!Walkable(CodeOf(map, room, ac, ar)) || !Walkable(CodeOf(map, room, oc, orr)))
+        return false;
+    *to = { room, ac, ar };
+    return true;
+}
+
+std::vector<Move> MovesFrom(int map, const Node &n, bool sink)
+{
+    std::vector<Move> moves;
+    for (int d = 0; d < 4; d++) {
+        int c = n.c + Dc[d], r = n.r + Dr[d];
+        if (c < 0 || c > 15 || r < 0 || r > 15)
+            continue;
+        int code = CodeOf(map, n.room, c, r);
+        if (Walkable(code)) {
+            moves.push_back({ MoveStep, Dirs[d], n, { n.room, c, r } });
+        } else if (sink && Hole(code)) {
+            moves.push_back({ MoveSink, Dirs[d], n, { n.room, c, r } });
+        } else if (Jumpable(code)) {
+            int c2 = c + Dc[d], r2 = r + Dr[d];
+            if (c2 >= 0 && c2 <= 15 && r2 >= 0 && r2 <= 15 && Walkable(CodeOf(map, n.room, c2, r2)))
+                moves.push_back({ MoveJump, Dirs[d], n, { n.room, c2, r2 } });
+        }
+        Node to;
+        if (CrossTo(map, n, d, &to))
+            moves.push_back({ MoveCross, Dirs[d], n, to });
+    }
+    return moves;
+}
+
+// Breadth-first to the nearest move that `wanted` accepts; empty if none.
+template <typename Want>
+std::vector<Move> PathTo(int map, const Node &from, bool sink, Want wanted)
+{
+    static int seen[64][256];
+    static Move via[64][256];
+    static Node prev[64][256];
+    static int stamp = 0;
+    stamp++;
+    std::vector<Node> queue{ from };
+    seen[from.room][from.r * 16 + from.c] = stamp;
+    for (size_t q = 0; q < queue.size(); q++) {
+        Node n = queue[q];
+        for (const Move &m : MovesFrom(map, n, sink)) {
+            if (wanted(n, m)) {
+                std::vector<Move> path{ m };
+                for (Node k = n; !(k == from);) {
+                    path.insert(path.begin(), via[k.room][k.r * 16 + k.c]);
+                    k = prev[k.room][k.r * 16 + k.c];
+                }
+                return path;
+            }
+            if (m.kind == MoveSink)
+                continue;
+            int &s = seen[m.to.room][m.to.r * 16 + m.to.c];
+            if (s == stamp)
+                continue;
+            s = stamp;
+            via[m.to.room][m.to.r * 16 + m.to.c] = m;
+            prev[m.to.room][m.to.r * 16 + m.to.c] = n;
+            queue.push_back(m.to);
+        }
+    }
+    return {};
+}
+
+int HeroRoom() { return RoomY * 8 + RoomX; }
+int CentreX(int c) { return 16 * c - 7; }   // ActorX with the body's centre on column c
+int CentreY(int r) { return 16 * r - 4; }
+
+Node HeroNode()
+{
+    int cx = ActorX[0] + 15, cy = ActorY[0] + 12;
+    return { HeroRoom(), cx < 0 ? 0 : cx > 255 ? 15 : cx / 16, cy < 0 ? 0 : cy > 255 ? 15 : cy / 16 };
+}
+
+int Toward(int x, int y)
+{
+    int word = 0;
+    if (x > ActorX[0]) word |= Right;
+    if (x < ActorX[0]) word |= Left;
+    if (y > ActorY[0]) word |= Down;
+    if (y < ActorY[0]) word |= Up;
+    return word;
+}
+
+// --- the pixel grid of the current room, for fighting ---------------------------
+
+// The four probe points of the hero's body at reference (x, y) on floor.
+bool Fits(int x, int y)
+{
+    for (int j = -1; j <= 1; j += 2)
+        for (int k = -1; k <= 1; k += 2) {
+            int code = CodeAt(x + 5 * k + 15, y + 4 * j + 12);
+            if (!Walkable(code) || (code >= 8 && code <= 11))
+                return false;
+        }
+    return true;
+}
+
+const int G = 128;   // reference x, y = 2 gx, 2 gy
+int Dist[G * G];
+int Prev[G * G];
+
+void Flood()
+{
+    static int queue[G * G];
+    for (int i = 0; i < G * G; i++)
+        Dist[i] = -1;
+    int start = ((ActorY[0] & ~1) / 2) * G + (ActorX[0] & ~1) / 2;
+    if (ActorX[0] < 0 || ActorY[0] < 0 || start >= G * G)
+        return;
+    int head = 0, tail = 0;
+    Dist[start] = 0;
+    Prev[start] = -1;
+    queue[tail++] = start;
+    const int dx[4] = { 1, -1, 0, 0 }, dy[4] = { 0, 0, 1, -1 };
+    while (head < tail) {
+        int n = queue[head++];
+        for (int d = 0; d < 4; d++) {
+            int nx = n % G + dx[d], ny = n / G + dy[d];
+            if (nx < 1 || ny < 1 || nx >= 111 || ny >= 115)
+                continue;   // keep off the room's edges
+            int m = ny * G + nx;
+            if (Dist[m] >= 0 || !Fits(2 * nx, 2 * ny))
+                continue;
+            Dist[m] = Dist[n] + 1;
+            Prev[m] = n;
+            queue[tail++] = m;
+        }
+    }
+}
+
+int GridDist(int x, int y) { return x < 0 || y < 0 || x >= 2 * G || y >= 2 * G ? -1 : Dist[(y / 2) * G + x / 2]; }
+
+int StepToward(int x, int y)
+{
+    int n = (y / 2) * G + x / 2;
+    int start = ((ActorY[0] & ~1) / 2) * G + (ActorX[0] & ~1) / 2;
+    if (GridDist(x, y) < 0)
+        return 0;
+    while (Prev[n] >= 0 && Prev[n] != start)
+        n = Prev[n];
+    return Toward(2 * (n % G), 2 * (n / G));
+}
+
+const int DirX[8] = { 0, 1, 1, 1, 0, -1, -1, -1 };
+const int DirY[8] = { -1, -1, 0, 1, 1, 1, 0, -1 };
+
+int DirWord(int d)
+{
+    int w = 0;
+    if (DirX[d] > 0) w |= Right;
+    if (DirX[d] < 0) w |= Left;
+    if (DirY[d] > 0) w |= Down;
+    if (DirY[d] < 0) w |= Up;
+    return w;
+}
+
+// A shot from the hero at (x, y) along d meets no solid block before it
+// comes within `reach` of (tx, ty), the point the hit test measures from.
+bool ClearLine(int x, int y, int d, int tx, int ty, int reach)
+{
+    int sx = x + 12, sy = y + 8;
+    for (int i = 0; i < 160; i++) {
+        if (CodeAt(sx + 4, sy + 4) >= 32 && CodeAt(sx + 4, sy + 4) != 254)
+            return false;
+        if (std::abs(sx - tx) < reach && std::abs(sy - ty) < reach)
+            return true;
+        sx += DirX[d];
+        sy += DirY[d];
+    }
+    return false;
+}
+
+bool Enemy(int s) { return ActorKind[s] >= KindFirstEnemy && ActorKind[s] <= KindLastEnemy && ActorHp[s] > 0; }
+bool BossPart(int s) { return ActorKind[s] >= KindFirstBoss && ActorKind[s] <= KindLastBoss && ActorHp[s] > 0 && ActorHp[s] < 255; }
+bool Hostile(int s) { return s >= 1 && s <= 6 && (Enemy(s) || BossPart(s)); }
+
+// Damage a shot of the weapon does to slot s.
+bool Hurtable(int s)
+{
+    if (BossFight)
+        return s == 1;
+    return Enemy(s) && ActorHp[s] < HpShotProof && EnemyKindTable[ActorKind[s]][WeaponElement] > 0;
+}
+
+// Nearness of what would touch the hero at (x, y): 0 is a touch.
+int Danger(int x, int y)
+{
+    int worst = 1 << 20;
+    for (int s = 1; s <= 6; s++) {
+        if (!Hostile(s))
+            continue;
+        int big = BossFight && s == 1 ? 12 : 0;   // the boss's figure is wider than its point
+        int dx = std::abs(ActorX[s] - x) - 14 - big, dy = std::abs(ActorY[s] - y) - 8 - big;
+        int d = dx > dy ? dx : dy;
+        if (d < worst)
+            worst = d;
+    }
+    // In flight, the level 1 boss's hands make for the place they were aimed at.
+    if (BossFight && LevelIndex == 0)
+        for (int h = 2; h <= 3; h++)
+            if (ActorAnim[h] < 40) {
+                int dx = std::abs(ActorX[h + 3] - x) - 14, dy = std::abs(ActorY[h + 3] - y) - 10;
+                int d = dx > dy ? dx : dy;
+                if (d < worst)
+                    worst = d;
+            }
+    for (int b = 0; b < BulletSlots; b++)
+        if (BulletKind[b]) {
+            int dx = std::abs(BulletX[b] / 4 - 8 - x) - 10, dy = std::abs(BulletY[b] / 4 - 8 - y) - 10;
+            int d = dx > dy ? dx : dy;
+            if (d < worst)
+                worst = d;
+        }
+    return worst;
+}
+
+struct Spot {
+    int x, y, d;
+};
+
+// The nearest place to shoot slot t from: a clear line along d, far
+// enough from everything that would touch him.
+Spot Aim(int t)
+{
+    Spot best = { 0, 0, -1 };
+    int tx = ActorX[t] + 8, ty = ActorY[t] + 8, reach = BossFight && t == 1 ? 12 : 6;
+    int bestDist = 1 << 30;
+    for (int d = 0; d < 8; d++)
+        for (int dist = 36; dist <= 112; dist += 4) {
+            int x = (tx - 12 - DirX[d] * dist) & ~1, y = (ty - 8 - DirY[d] * dist) & ~1;
+            int n = GridDist(x, y);
+            if (n < 0 || Danger(x, y) < 10 || !ClearLine(x, y, d, tx, ty, reach))
+                continue;
+            if (n < bestDist)
+                bestDist = n, best = { x, y, d };
+        }
+    return best;
+}
+
+// The step that takes the hero farthest from what would touch him.
+int Evade()
+{
+    int best = 0, bestDanger = Danger(ActorX[0], ActorY[0]);
+    for (int d = 0; d < 8; d++) {
+        int x = ActorX[0] + 2 * DirX[d], y = ActorY[0] + 2 * DirY[d];
+        if (!Fits(x, y) || !Fits(ActorX[0] + DirX[d], ActorY[0] + DirY[d]))
+            continue;
+        int danger = Danger(x, y);
+        if (danger > bestDanger)
+            bestDanger = danger, best = DirWord(d);
+    }
+    return best;
+}
+
+// --- the script ----------------------------------------------------------------
+
+enum StepKind {
+    StepTitle,     // START (or CONTINUE, with a save)
+    StepGo,        // to room (x, y) of map
+    StepTake,      // to room (x, y), then the item of kind `arg` in it
+    StepClear,     // to room (x, y), then kill until its flag is set
+    StepKill,      // to room (x, y), then kill what the weapon hurts
+    StepBreak,     // to room (x, y), then shoot block (bx, by) away
+    StepCast,      // cast the spell `letters`
+    StepSink,      // into the hole of the current room
+    StepPoints,    // shoot enemies and take their drops until the points cover `letters`
+    StepBoss,      // CALLBOSS `letters`, the weapon spell `extra`, the fight
+    StepWait,      // stand still for `arg` polls
+    StepPerish,    // walk into the walkers of the room until the game is over
+    StepSaveEnd,   // through the game over and the prompt, by SAVEEND
+};
+
+struct Step {
+    StepKind kind;
+    int map, rx, ry;
+    int arg;
+    int bx, by;
+    const char *letters;
+    const char *extra;
+};
+
+const Step FirstLevel[] = {
+    { StepTitle, 0, 0, 0, 0, 0, 0, nullptr, nullptr },
+    // The north road: the SPELL list, so that the pause menu shows each
+    // learned spell's directions.
+    { StepTake, MapWorld, 3, 2, KindAbilityItem + ItemSpellList, 0, 0, nullptr, nullptr },
+    // The standing stones: a hover shooter and a hopper, for their drops.
+    { StepKill, MapWorld, 2, 2, 0, 0, 0, nullptr, nullptr },
+    // The watch house: its guards beaten, the cellar opens on the scroll.
+    { StepClear, MapWorld, 4, 4, 0, 0, 0, nullptr, nullptr },
+    { StepTake, MapWorld, 4, 4, KindGateItem, 0, 0, nullptr, nullptr },
+    // The graveyard: OPENGATE1 opens the entrance of level 1.
+    { StepGo, MapWorld, 4, 2, 0, 0, 0, nullptr, nullptr },
+    { StepCast, 0, 0, 0, 0, 0, 0, "UR", nullptr },
+    { StepSink, 0, 0, 0, 0, 0, 0, nullptr, nullptr },
+    // Level 1: its map by the stairs; the FIRE maximum behind cracked
+    // stone; the WIND maximum and the boss marker past the pits; the
+    // CALLBOSS1 scroll, the refill and a health maximum in the gallery.
+    { StepTake, MapLevel, 1, 7, KindLevelMapItem, 0, 0, nullptr, nullptr },
+    { StepBreak, MapLevel, 2, 7, 0, 2, 3, nullptr, nullptr },
+    { StepTake, MapLevel, 2, 7, KindMagicMaxItem + 0, 0, 0, nullptr, nullptr },
+    { StepTake, MapLevel, 3, 7, KindMagicMaxItem + 2, 0, 0, nullptr, nullptr },
+    { StepTake, MapLevel, 3, 7, KindBossMarkerItem, 0, 0, nullptr, nullptr },
+    { StepTake, MapLevel, 2, 6, KindBossCallItem, 0, 0, nullptr, nullptr },
+    { StepTake, MapLevel, 2, 6, KindBossRefillItem, 0, 0, nullptr, nullptr },
+    { StepTake, MapLevel, 2, 6, KindMaxHpItem, 0, 0, nullptr, nullptr },
+    { StepPoints, 0, 0, 0, 0, 0, 0, "DRU", nullptr },
+    { StepGo, MapLevel, 1, 6, 0, 0, 0, nullptr, nullptr },
+    // CALLBOSS1; the refill fills the points up again, and WIND LV2 (two
+    // points a hit, four shots at once) fights the boss.
+    { StepBoss, 0, 0, 0, 0, 0, 0, "DRU", "DD" },
+    // Its reward in the middle of the opened hall.
+    { StepTake, MapLevel, 1, 6, KindGateItem + 1, 0, 0, nullptr, nullptr },
+    { StepWait, 0, 0, 0, 60, 0, 0, nullptr, nullptr },
+};
+
+const Step GameOverRun[] = {
+    { StepTitle, 0, 0, 0, 0, 0, 0, nullptr, nullptr },
+    { StepPerish, 0, 0, 0, 0, 0, 0, nullptr, nullptr },
+    { StepSaveEnd, 0, 0, 0, 0, 0, 0, nullptr, nullptr },
+    { StepTitle, 0, 0, 0, 0, 0, 0, nullptr, nullptr },
+    { StepWait, 0, 0, 0, 60, 0, 0, nullptr, nullptr },
+};
+
+struct Pilot {
+    const Step *script = nullptr;
+    int steps = 0;
+    int at = 0;                  // the step being played
+    long long polls = 0, stepStart = 0;
+    std::vector<int> queue;      // words still to send, in order
+    std::vector<Move> path;
+    size_t move = 0;
+    int jumpPhase = 0;
+    int lastWord = 0;
+    int fireTurn = 0;
+    int promptStep = 0;
+    bool cast = false;
+    int stepMap = 0;             // CurrentMap when the step began
+    long long fightStart = -1, fightEnd = -1;
+    int deaths = 0;
+    std::vector<std::string> log;
+    const char *error = nullptr;
+} P;
+
+int Letter(char c) { return c == 'U' ? Up : c == 'R' ? Right : c == 'D' ? Down : Left; }
+
+void QueueSpell(const char *letters)
+{
+    P.queue.push_back(0);
+    for (const char *c = letters; *c; c++) {
+        P.queue.push_back(Magic);
+        P.queue.push_back(Magic | Letter(*c));
+    }
+    P.queue.push_back(Magic);
+    P.queue.push_back(0);
+    P.queue.push_back(Shot);
+    P.queue.push_back(0);
+}
+
+bool CanPay(const char *letters)
+{
+    int need[4] = {};
+    for (const char *c = letters; *c; c++)
+        need[*c == 'U' ? 0 : *c == 'R' ? 1 : *c == 'D' ? 2 : 3]++;
+    for (int k = 0; k < 4; k++)
+        if (need[k] > MagicPoints[k])
+            return false;
+    return true;
+}
+
+void Note(const char *what)
+{
+    char line[200];
+    std::snprintf(line, sizeof line, "# poll %lld: %s\n", P.polls, what);
+    P.log.push_back(line);
+    std::printf("%s", line);
+}
+
+void NextStep()
+{
+    P.at++;
+    P.stepStart = P.polls;
+    P.path.clear();
+    P.cast = false;
+    P.stepMap = CurrentMap;
+}
+
+// --- travelling ------------------------------------------------------------------
+
+// A word along the planned path, planning when it has run out; 0 when it
+// is done or there is none. `wanted` chooses the last move.
+template <typename Want>
+int Travel(bool sink, Want wanted)
+{
+    if (P.move >= P.path.size()) {
+        P.path = PathTo(CurrentMap, HeroNode(), sink, wanted);
+        P.move = 0;
+        P.jumpPhase = 0;
+        if (P.path.empty())
+            return 0;
+    }
+    Move &m = P.path[P.move];
+    if (m.kind == MoveStep) {
+        if (ActorX[0] == CentreX(m.to.c) && ActorY[0] == CentreY(m.to.r) && ActorZ[0] == 0) {
+            P.move++;
+            return Travel(sink, wanted);
+        }
+        return Toward(CentreX(m.to.c), CentreY(m.to.r));
+    }
+    if (m.kind == MoveJump) {
+        if (P.jumpPhase == 0) {
+            if (ActorX[0] != CentreX(m.from.c) || ActorY[0] != CentreY(m.from.r))
+                return Toward(CentreX(m.from.c), CentreY(m.from.r));
+            if (P.lastWord & Jump)
+                return 0;
+            P.jumpPhase = 1;
+            return m.dir | Jump;
+        }
+        if (ActorZ[0] < 0)
+            return m.dir;
+        if (ActorX[0] == CentreX(m.to.c) && ActorY[0] == CentreY(m.to.r)) {
+            P.move++;
+            P.jumpPhase = 0;
+            return Travel(sink, wanted);
+        }
+        return Toward(CentreX(m.to.c), CentreY(m.to.r));
+    }
+    if (m.kind == MoveCross) {
+        if (HeroRoom() != m.from.room) {
+            P.path.clear();   // across: plan afresh from where he came out
+            return Travel(sink, wanted);
+        }
+        int word = m.dir;
+        if (m.dir == Left || m.dir == Right)
+            word |= ActorY[0] < CentreY(m.from.r) ? Down : ActorY[0] > CentreY(m.from.r) ? Up : 0;
+        else
+            word |= ActorX[0] < CentreX(m.from.c) ? Right : ActorX[0] > CentreX(m.from.c) ? Left : 0;
+        return word;
+    }
+    return m.dir;   // MoveSink: onto the hole until the map changes
+}
+
+bool Jumping() { return ActorZ[0] < 0 || (P.move < P.path.size() && P.path[P.move].kind == MoveJump && P.jumpPhase); }
+
+// --- fighting ----------------------------------------------------------------------
+
+// On the spot: face and fire on one poll, face back on the next, so that
+// he stays about where he is and every SHOT is a fresh press.
+int Fire(int d)
+{
+    P.fireTurn ^= 1;
+    return P.fireTurn ? DirWord(d) | Shot : DirWord((d + 4) % 8);
+}
+
+bool ShotFree()
+{
+    int limit = WeaponElement == ElementWind ? 4 : WeaponElement == ElementStone ? 2 : 3;
+    for (int s = 0; s < limit; s++)
+        if (!ShotKind[s])
+            return true;
+    return false;
+}
+
+// A shot at something hurtable that stands on a clear line now, or -1.
+int LineNow()
+{
+    for (int s = 1; s <= 6; s++) {
+        if (!Hurtable(s))
+            continue;
+        int tx = ActorX[s] + 8, ty = ActorY[s] + 8, reach = BossFight && s == 1 ? 12 : 6;
+        for (int d = 0; d < 8; d++) {
+            int ox = tx - (ActorX[0] + 12), oy = ty - (ActorY[0] + 8);
+            // along d within reach, ahead of him, not too far
+            int along = DirX[d] * ox + DirY[d] * oy;
+            if (along < 8 || along > 120 * (DirX[d] && DirY[d] ? 2 : 1))
+                continue;
+            int steps = DirX[d] && DirY[d] ? along / 2 : along;
+            if (std::abs(ox - DirX[d] * steps) < reach && std::abs(oy - DirY[d] * steps) < reach &&
+                ClearLine(ActorX[0], ActorY[0], d, tx, ty, reach))
+                return d;
+        }
+    }
+    return -1;
+}
+
+// What a fight does this poll: back away from a touch, shoot along a
+// clear line, or go to where one opens. 0 with nothing to do.
+int Fight(int target, bool travelling)
+{
+    if (Jumping())
+        return -1;
+    Flood();
+    if (Danger(ActorX[0], ActorY[0]) < 6) {
+        int w = Evade();
+        if (w) {
+            P.path.clear();
+            return w;
+        }
+    }
+    int d = LineNow();
+    if (d >= 0 && ShotFree() && !(P.lastWord & Shot)) {
+        P.path.clear();
+        return DirWord(d) | Shot;
+    }
+    if (travelling || target < 1)
+        return -1;
+    Spot s = Aim(target);
+    if (s.d < 0)
+        return 0;
+    if (std::abs(ActorX[0] - s.x) > 2 || std::abs(ActorY[0] - s.y) > 2)
+        return StepToward(s.x, s.y);
+    return Fire(s.d);
+}
+
+int NearestHurtable()
+{
+    int best = 0, bestDist = 1 << 30;
+    for (int s = 1; s <= 6; s++)
+        if (Hurtable(s)) {
+            int d = std::abs(ActorX[s] - ActorX[0]) + std::abs(ActorY[s] - ActorY[0]);
+            if (d < bestDist)
+                bestDist = d, best = s;
+        }
+    return best;
+}
+
+// The slot of an item of `kind` in the room, or 0.
+int ItemSlot(int kind)
+{
+    for (int s = 1; s <= 6; s++)
+        if (ActorKind[s] == kind && ActorHp[s] >= HpShotProof && ActorHp[s] < 255)
+            return s;
+    return 0;
+}
+
+// Walks to slot s's item until it is taken.
+int TakeItem(int s)
+{
+    int w = Fight(0, true);
+    if (w >= 0)
+        return w;
+    Node n = { HeroRoom(), (ActorX[s] + 15) / 16, (ActorY[s] + 12) / 16 };
+    if (HeroNode() == n || std::abs(ActorX[s] - ActorX[0]) + std::abs(ActorY[s] - ActorY[0]) < 12)
+        return Toward(ActorX[s], ActorY[s]);
+    Flood();
+    if (GridDist(ActorX[s] & ~1, ActorY[s] & ~1) >= 0)
+        return StepToward(ActorX[s] & ~1, ActorY[s] & ~1);
+    return Travel(false, [&](const Node &, const Move &m) { return m.kind != MoveCross && m.to == n; });
+}
+
+// The drop nearest the hero, or 0.
+int NearestDrop()
+{
+    int best = 0, bestDist = 1 << 30;
+    for (int s = 1; s <= 6; s++)
+        if (ActorKind[s] >= KindMagicPointItem && ActorKind[s] < KindMagicPointItem + 4 && ActorHp[s] == HpShotProof) {
+            int d = std::abs(ActorX[s] - ActorX[0]) + std::abs(ActorY[s] - ActorY[0]);
+            if (d < bestDist)
+                bestDist = d, best = s;
+        }
+    return best;
+}
+
+// A word toward room (rx, ry) of `map`; 0 when there.
+int GoRoom(int map, int rx, int ry)
+{
+    if (CurrentMap != map) {
+        P.error = "on the wrong map";
+        return 0;
+    }
+    if (RoomX == rx && RoomY == ry)
+        return 0;
+    int w = Fight(0, true);
+    if (w >= 0)
+        return w;
+    // what enemies left on the way, when it lies near
+    int drop = NearestDrop();
+    if (drop && !Jumping()) {
+        Flood();
+        int n = GridDist(ActorX[drop] & ~1, ActorY[drop] & ~1);
+        if (n >= 0 && n < 40) {
+            P.path.clear();
+            return TakeItem(drop);
+        }
+    }
+    int room = ry * 8 + rx;
+    w = Travel(false, [&](const Node &, const Move &m) { return m.kind == MoveCross && m.to.room == room; });
+    if (!w && P.path.empty())
+        P.error = "no way to the room";
+    return w;
+}
+
+int StepWord()
+{
+    const Step &st = P.script[P.at];
+    switch (st.kind) {
+    case StepTitle:
+        if (CurrentLoop == LoopField) {
+            NextStep();
+            return -2;
+        }
+        P.fireTurn ^= 1;
+        return P.fireTurn ? Shot : 0;
+    case StepGo: {
+        int w = GoRoom(st.map, st.rx, st.ry);
+        if (RoomX == st.rx && RoomY == st.ry && CurrentMap == st.map) {
+            NextStep();
+            return -2;
+        }
+        return w;
+    }
+    case StepTake: {
+        if (CurrentMap != st.map || RoomX != st.rx || RoomY != st.ry)
+            return GoRoom(st.map, st.rx, st.ry);
+        int s = ItemSlot(st.arg);
+        if (!s) {
+            char what[80];
+            std::snprintf(what, sizeof what, "took item %d in room (%d, %d)", st.arg, RoomX, RoomY);
+            Note(what);
+            NextStep();
+            return -2;
+        }
+        return TakeItem(s);
+    }
+    case StepClear: {
+        if (CurrentMap != st.map || RoomX != st.rx || RoomY != st.ry)
+            return GoRoom(st.map, st.rx, st.ry);
+        if (RoomFlagSet()) {
+            Note("the room is cleared");
+            NextStep();
+            return -2;
+        }
+        int w = Fight(NearestHurtable(), false);
+        return w < 0 ? 0 : w;
+    }
+    case StepKill: {
+        if (CurrentMap != st.map || RoomX != st.rx || RoomY != st.ry)
+            return GoRoom(st.map, st.rx, st.ry);
+        int t = NearestHurtable();
+        if (!t) {
+            Note("killed what the weapon hurts");
+            NextStep();
+            return -2;
+        }
+        int w = Fight(t, false);
+        return w < 0 ? 0 : w;
+    }
+    case StepBreak: {
+        if (CurrentMap != st.map || RoomX != st.rx || RoomY != st.ry)
+            return GoRoom(st.map, st.rx, st.ry);
+        if (RoomMap[st.by * 16 + st.bx] < 32) {
+            Note("the block is broken");
+            NextStep();
+            return -2;
+        }
+        int w = Fight(0, true);
+        if (w >= 0)
+            return w;
+        // from the block beside it, facing it
+        for (int d = 0; d < 4; d++) {
+            int c = st.bx - Dc[d], r = st.by - Dr[d];
+            if (c < 0 || r < 0 || c > 15 || r > 15 || !Walkable(RoomMap[r * 16 + c]))
+                continue;
+            Node n = { HeroRoom(), c, r };
+            if (HeroNode() == n && ActorX[0] == CentreX(c) && ActorY[0] == CentreY(r)) {
+                if (ShotFree() && !(P.lastWord & Shot))
+                    return Dirs[d] | Shot;
+                return 0;   // wait for the shot to land
+            }
+            if (HeroNode() == n)
+                return Toward(CentreX(c), CentreY(r));
+            int t = Travel(false, [&](const Node &, const Move &m) { return m.kind != MoveCross && m.to == n; });
+            if (t || !P.path.empty())
+                return t;
+        }
+        P.error = "no place to shoot the block from";
+        return 0;
+    }
+    case StepCast:
+        if (!P.cast) {
+            if (!CanPay(st.letters)) {
+                P.error = "cannot pay for the spell";
+                return 0;
+            }
+            QueueSpell(st.letters);
+            P.cast = true;
+            return -2;
+        }
+        Note("cast");
+        NextStep();
+        return -2;
+    case StepSink: {
+        if (CurrentMap != P.stepMap) {
+            Note(CurrentMap == MapLevel ? "sank into the level" : "came out into the world");
+            NextStep();
+            return -2;
+        }
+        int w = Travel(true, [&](const Node &, const Move &m) { return m.kind == MoveSink; });
+        if (!w && P.path.empty())
+            P.error = "no hole to sink into";
+        return w;
+    }
+    case StepPoints: {
+        if (CanPay(st.letters)) {
+            Note("the points pay for the call");
+            NextStep();
+            return -2;
+        }
+        int drop = NearestDrop();
+        if (drop)
+            return TakeItem(drop);
+        int t = NearestHurtable();
+        if (t) {
+            int w = Fight(t, false);
+            return w < 0 ? 0 : w;
+        }
+        // nothing left here: out and back in, which builds the room anew
+        int w = Travel(false, [&](const Node &, const Move &m) { return m.kind == MoveCross; });
+        return w;
+    }
+    case StepBoss: {
+        if (!P.cast) {
+            if (!CanPay(st.letters)) {
+                P.error = "cannot pay for CALLBOSS";
+                return 0;
+            }
+            // the middle of the room, where the fight is fought
+            Flood();
+            int x = 112, y = 176;
+            if (std::abs(ActorX[0] - x) > 2 || std::abs(ActorY[0] - y) > 2)
+                return StepToward(x, y);
+            QueueSpell(st.letters);
+            P.cast = true;
+            return -2;
+        }
+        if (P.fightStart < 0) {
+            if (!BossFight) {
+                if (P.queue.empty() && P.polls > P.stepStart + 200)
+                    P.error = "CALLBOSS did not start the fight";
+                return 0;
+            }
+            P.fightStart = P.polls;
+            Note("the fight starts");
+            QueueSpell(st.extra);
+            return -2;
+        }
+        if (!BossFight) {
+            P.fightEnd = P.polls;
+            Note("the boss is beaten");
+            NextStep();
+            return -2;
+        }
+        int w = Fight(1, false);
+        return w < 0 ? 0 : w;
+    }
+    case StepWait:
+        if (P.polls - P.stepStart >= st.arg) {
+            NextStep();
+            return -2;
+        }
+        return 0;
+    case StepPerish: {
+        if (CurrentLoop == LoopGameOver) {
+            Note("game over");
+            NextStep();
+            return -2;
+        }
+        // into the nearest walker
+        int best = 0, bestDist = 1 << 30;
+        for (int s = 1; s <= 6; s++)
+            if (Enemy(s)) {
+                int d = std::abs(ActorX[s] - ActorX[0]) + std::abs(ActorY[s] - ActorY[0]);
+                if (d < bestDist)
+                    bestDist = d, best = s;
+            }
+        if (!best)
+            return 0;
+        Flood();
+        if (bestDist < 16)
+            return Toward(ActorX[best], ActorY[best]);
+        return StepToward(ActorX[best] & ~1, ActorY[best] & ~1);
+    }
+    case StepSaveEnd: {
+        if (CurrentLoop == LoopTitle) {
+            NextStep();
+            return -2;
+        }
+        if (CurrentLoop == LoopPrompt) {
+            const int saveEnd[4] = { 0, Up, 0, Shot };
+            return saveEnd[P.promptStep++ % 4];
+        }
+        P.fireTurn ^= 1;   // past GAMEOVER's wait for a button
+        return P.fireTurn ? Jump : 0;
+    }
+    }
+    return 0;
+}
+
+int Poll()
+{
+    P.polls++;
+    if (P.polls > 100000)
+        P.error = "still going after 100000 polls";
+    if (CurrentLoop == LoopGameOver && P.script[P.at].kind != StepPerish && P.script[P.at].kind != StepSaveEnd)
+        P.error = "the hero died";
+    if (P.polls - P.stepStart > 12000)
+        P.error = "a step took more than 12000 polls";
+    if (P.error)
+        return -1;
+    int word = 0;
+    if (!P.queue.empty()) {
+        word = P.queue.front();
+        P.queue.erase(P.queue.begin());
+    } else if (P.at >= P.steps) {
+        return -1;   // the script is played
+    } else if (CurrentLoop != LoopField && P.script[P.at].kind != StepTitle &&
+               P.script[P.at].kind != StepSaveEnd && P.script[P.at].kind != StepPerish) {
+        word = 0;    // an announcement, a flash, a fall
+    } else {
+        for (int i = 0; i < 8; i++) {
+            word = StepWord();
+            if (word != -2)
+                break;
+            if (!P.queue.empty()) {
+                word = P.queue.front();
+                P.queue.erase(P.queue.begin());
+                break;
+            }
+            if (P.at >= P.steps)
+                return -1;
+        }
+        if (word < 0)
+            word = 0;
+    }
+    P.lastWord = word;
+    return word;
+}
+
+bool Exists(const std::string &file)
+{
+    struct stat st;
+    return stat(file.c_str(), &st) == 0;
+}
+
+std::string ReadAll(const std::string &file)
+{
+    std::string text;
+    FILE *f = std::fopen(file.c_str(), "rb");
+    if (!f)
+        return text;
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        text.append(buf, n);
+    std::fclose(f);
+    return text;
+}
+
+bool WriteAll(const std::string &file, const std::string &text)
+{
+    FILE *f = std::fopen(file.c_str(), "wb");
+    if (!f)
+        return false;
+    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::string mode = argc == 3 ? argv[1] : "";
+    if (mode != "firstlevel" && mode != "gameover") {
+        std::fprintf(stderr, "usage: mkplaythrough firstlevel|gameover OUTDIR\n");
+        return 2;
+    }
+    if (Exists("qdww.sav")) {
+        std::fprintf(stderr, "mkplaythrough: a save file qdww.sav lies here; run in a folder without one\n");
+        return 2;
+    }
+    std::string out = argv[2];
+    if (mode == "firstlevel") {
+        P.script = FirstLevel;
+        P.steps = sizeof FirstLevel / sizeof FirstLevel[0];
+    } else {
+        P.script = GameOverRun;
+        P.steps = sizeof GameOverRun / sizeof GameOverRun[0];
+    }
+    BuildRooms();
+
+    std::string recorded = out + "/" + mode + ".recording";
+    Platform.headless = true;
+    Platform.recordFile = recorded;
+    Platform.pollSource = Poll;
+    RunGame();
+    EndKit();
+    if (P.error || P.at < P.steps) {
+        std::fprintf(stderr, "mkplaythrough: %s: %s (poll %lld, step %d, room %d, %d of map %d, hero %d at %d, %d)\n",
+                     mode.c_str(), P.error ? P.error : "the script was not played to its end", P.polls, P.at,
+                     RoomX, RoomY, CurrentMap, PlayerHp, ActorX[0], ActorY[0]);
+        std::fprintf(stderr, "mkplaythrough: the run so far is in %s\n", recorded.c_str());
+        return 1;
+    }
+    std::string text = ReadAll(recorded);
+    std::remove(recorded.c_str());
+    std::string header = mode == "firstlevel"
+                             ? "# firstlevel: from the title, START: the SPELL list, the watch house cleared and\n"
+                               "# its OPENGATE1 scroll, level 1's gate opened and entered, its items taken and\n"
+                               "# its boss beaten, all through the real program with nothing given.\n"
+                             : "# gameover: from the title, START: the hero runs into the start room's walkers\n"
+                               "# until the game is over, SAVEEND, and CONTINUE into the saved game.\n";
+    for (const std::string &line : P.log)
+        header += line;
+    char summary[200];
+    std::snprintf(summary, sizeof summary,
+                  "# %lld polls. Made by tools/mkplaythrough; tools/rerecord-replays makes it anew.\n", P.polls);
+    if (text.empty() || !WriteAll(out + "/" + mode + ".txt", header + summary + text)) {
+        std::fprintf(stderr, "mkplaythrough: cannot write %s/%s.txt\n", out.c_str(), mode.c_str());
+        return 1;
+    }
+    std::printf("%s: %lld polls\n", mode.c_str(), P.polls);
+    return 0;
+}
