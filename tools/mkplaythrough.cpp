@@ -286,7 +286,8 @@ bool Enemy(int s) { return ActorKind[s] >= KindFirstEnemy && ActorKind[s] <= Kin
 bool BossPart(int s) { return ActorKind[s] >= KindFirstBoss && ActorKind[s] <= KindLastBoss && ActorHp[s] > 0 && ActorHp[s] < 255; }
 bool Hostile(int s) { return s >= 1 && s <= 6 && (Enemy(s) || BossPart(s)); }
 
-// Damage a shot of the weapon does to slot s.
+// Whether a shot of the weapon does damage to slot s: in a fight only the
+// core counts.
 bool Hurtable(int s)
 {
     if (BossFight)
@@ -373,10 +374,10 @@ enum StepKind {
     StepClear,     // to room (x, y), then kill until its flag is set
     StepKill,      // to room (x, y), then kill what the weapon hurts
     StepBreak,     // to room (x, y), then shoot block (bx, by) away
-    StepCast,      // cast the spell `letters`
+    StepCast,      // cast `spell`
     StepSink,      // into the hole of the current room
-    StepPoints,    // shoot enemies and take their drops until the points cover `letters`
-    StepBoss,      // CALLBOSS `letters`, the weapon spell `extra`, the fight
+    StepPoints,    // shoot enemies and take their drops until the points pay for `spell`
+    StepBoss,      // `spell` (the level's CALLBOSS), then the weapon spell `weapon`, the fight
     StepWait,      // stand still for `arg` polls
     StepPerish,    // walk into the walkers of the room until the game is over
     StepSaveEnd,   // through the game over and the prompt, by SAVEEND
@@ -387,51 +388,52 @@ struct Step {
     int map, rx, ry;
     int arg;
     int bx, by;
-    const char *letters;
-    const char *extra;
+    int spell, weapon;   // spell table indices, as the pause menu's browser shows them
 };
 
+const int SpellWindLevel2 = (2 - 1) * 4 + (ElementWind - 1);
+
 const Step FirstLevel[] = {
-    { StepTitle, 0, 0, 0, 0, 0, 0, nullptr, nullptr },
+    { StepTitle, 0, 0, 0, 0, 0, 0, 0, 0 },
     // The north road: the SPELL list, so that the pause menu shows each
     // learned spell's directions.
-    { StepTake, MapWorld, 3, 2, KindAbilityItem + ItemSpellList, 0, 0, nullptr, nullptr },
+    { StepTake, MapWorld, 3, 2, KindAbilityItem + ItemSpellList, 0, 0, 0, 0 },
     // The standing stones: a hover shooter and a hopper, for their drops.
-    { StepKill, MapWorld, 2, 2, 0, 0, 0, nullptr, nullptr },
+    { StepKill, MapWorld, 2, 2, 0, 0, 0, 0, 0 },
     // The watch house: its guards beaten, the cellar opens on the scroll.
-    { StepClear, MapWorld, 4, 4, 0, 0, 0, nullptr, nullptr },
-    { StepTake, MapWorld, 4, 4, KindGateItem, 0, 0, nullptr, nullptr },
+    { StepClear, MapWorld, 4, 4, 0, 0, 0, 0, 0 },
+    { StepTake, MapWorld, 4, 4, KindGateItem, 0, 0, 0, 0 },
     // The graveyard: OPENGATE1 opens the entrance of level 1.
-    { StepGo, MapWorld, 4, 2, 0, 0, 0, nullptr, nullptr },
-    { StepCast, 0, 0, 0, 0, 0, 0, "UR", nullptr },
-    { StepSink, 0, 0, 0, 0, 0, 0, nullptr, nullptr },
+    { StepGo, MapWorld, 4, 2, 0, 0, 0, 0, 0 },
+    { StepCast, 0, 0, 0, 0, 0, 0, SpellFirstGate, 0 },
+    { StepSink, 0, 0, 0, 0, 0, 0, 0, 0 },
     // Level 1: its map by the stairs; the FIRE maximum behind cracked
     // stone; the WIND maximum and the boss marker past the pits; the
     // CALLBOSS1 scroll, the refill and a health maximum in the gallery.
-    { StepTake, MapLevel, 1, 7, KindLevelMapItem, 0, 0, nullptr, nullptr },
-    { StepBreak, MapLevel, 2, 7, 0, 2, 3, nullptr, nullptr },
-    { StepTake, MapLevel, 2, 7, KindMagicMaxItem + 0, 0, 0, nullptr, nullptr },
-    { StepTake, MapLevel, 3, 7, KindMagicMaxItem + 2, 0, 0, nullptr, nullptr },
-    { StepTake, MapLevel, 3, 7, KindBossMarkerItem, 0, 0, nullptr, nullptr },
-    { StepTake, MapLevel, 2, 6, KindBossCallItem, 0, 0, nullptr, nullptr },
-    { StepTake, MapLevel, 2, 6, KindBossRefillItem, 0, 0, nullptr, nullptr },
-    { StepTake, MapLevel, 2, 6, KindMaxHpItem, 0, 0, nullptr, nullptr },
-    { StepPoints, 0, 0, 0, 0, 0, 0, "DRU", nullptr },
-    { StepGo, MapLevel, 1, 6, 0, 0, 0, nullptr, nullptr },
+    { StepTake, MapLevel, 1, 7, KindLevelMapItem, 0, 0, 0, 0 },
+    { StepBreak, MapLevel, 2, 7, 0, 2, 3, 0, 0 },
+    { StepTake, MapLevel, 2, 7, KindMagicMaxItem + 0, 0, 0, 0, 0 },
+    { StepTake, MapLevel, 3, 7, KindMagicMaxItem + 2, 0, 0, 0, 0 },
+    { StepTake, MapLevel, 3, 7, KindBossMarkerItem, 0, 0, 0, 0 },
+    { StepTake, MapLevel, 2, 6, KindBossCallItem, 0, 0, 0, 0 },
+    { StepTake, MapLevel, 2, 6, KindBossRefillItem, 0, 0, 0, 0 },
+    { StepTake, MapLevel, 2, 6, KindMaxHpItem, 0, 0, 0, 0 },
+    { StepPoints, 0, 0, 0, 0, 0, 0, SpellFirstBossCall, 0 },
+    { StepGo, MapLevel, 1, 6, 0, 0, 0, 0, 0 },
     // CALLBOSS1; the refill fills the points up again, and WIND LV2 (two
     // points a hit, four shots at once) fights the boss.
-    { StepBoss, 0, 0, 0, 0, 0, 0, "DRU", "DD" },
+    { StepBoss, 0, 0, 0, 0, 0, 0, SpellFirstBossCall, SpellWindLevel2 },
     // Its reward in the middle of the opened hall.
-    { StepTake, MapLevel, 1, 6, KindGateItem + 1, 0, 0, nullptr, nullptr },
-    { StepWait, 0, 0, 0, 60, 0, 0, nullptr, nullptr },
+    { StepTake, MapLevel, 1, 6, KindGateItem + 1, 0, 0, 0, 0 },
+    { StepWait, 0, 0, 0, 60, 0, 0, 0, 0 },
 };
 
 const Step GameOverRun[] = {
-    { StepTitle, 0, 0, 0, 0, 0, 0, nullptr, nullptr },
-    { StepPerish, 0, 0, 0, 0, 0, 0, nullptr, nullptr },
-    { StepSaveEnd, 0, 0, 0, 0, 0, 0, nullptr, nullptr },
-    { StepTitle, 0, 0, 0, 0, 0, 0, nullptr, nullptr },
-    { StepWait, 0, 0, 0, 60, 0, 0, nullptr, nullptr },
+    { StepTitle, 0, 0, 0, 0, 0, 0, 0, 0 },
+    { StepPerish, 0, 0, 0, 0, 0, 0, 0, 0 },
+    { StepSaveEnd, 0, 0, 0, 0, 0, 0, 0, 0 },
+    { StepTitle, 0, 0, 0, 0, 0, 0, 0, 0 },
+    { StepWait, 0, 0, 0, 60, 0, 0, 0, 0 },
 };
 
 struct Pilot {
@@ -448,20 +450,19 @@ struct Pilot {
     int promptStep = 0;
     bool cast = false;
     int stepMap = 0;             // CurrentMap when the step began
-    long long fightStart = -1, fightEnd = -1;
-    int deaths = 0;
+    long long fightStart = -1;
     std::vector<std::string> log;
     const char *error = nullptr;
 } P;
 
-int Letter(char c) { return c == 'U' ? Up : c == 'R' ? Right : c == 'D' ? Down : Left; }
-
-void QueueSpell(const char *letters)
+// MAGIC held, each direction of the spell pressed afresh, then SHOT.
+void QueueSpell(int spell)
 {
+    const int button[5] = { 0, Up, Right, Down, Left };
     P.queue.push_back(0);
-    for (const char *c = letters; *c; c++) {
+    for (uint32_t v = SpellTable[spell].sequence; v; v <<= 4) {
         P.queue.push_back(Magic);
-        P.queue.push_back(Magic | Letter(*c));
+        P.queue.push_back(Magic | button[v >> 28 & 7]);
     }
     P.queue.push_back(Magic);
     P.queue.push_back(0);
@@ -469,13 +470,10 @@ void QueueSpell(const char *letters)
     P.queue.push_back(0);
 }
 
-bool CanPay(const char *letters)
+bool CanPay(int spell)
 {
-    int need[4] = {};
-    for (const char *c = letters; *c; c++)
-        need[*c == 'U' ? 0 : *c == 'R' ? 1 : *c == 'D' ? 2 : 3]++;
     for (int k = 0; k < 4; k++)
-        if (need[k] > MagicPoints[k])
+        if (SpellTable[spell].cost[k] > MagicPoints[k])
             return false;
     return true;
 }
@@ -790,11 +788,11 @@ int StepWord()
     }
     case StepCast:
         if (!P.cast) {
-            if (!CanPay(st.letters)) {
+            if (!CanPay(st.spell)) {
                 P.error = "cannot pay for the spell";
                 return 0;
             }
-            QueueSpell(st.letters);
+            QueueSpell(st.spell);
             P.cast = true;
             return -2;
         }
@@ -813,7 +811,7 @@ int StepWord()
         return w;
     }
     case StepPoints: {
-        if (CanPay(st.letters)) {
+        if (CanPay(st.spell)) {
             Note("the points pay for the call");
             NextStep();
             return -2;
@@ -832,7 +830,7 @@ int StepWord()
     }
     case StepBoss: {
         if (!P.cast) {
-            if (!CanPay(st.letters)) {
+            if (!CanPay(st.spell)) {
                 P.error = "cannot pay for CALLBOSS";
                 return 0;
             }
@@ -841,7 +839,7 @@ int StepWord()
             int x = 112, y = 176;
             if (std::abs(ActorX[0] - x) > 2 || std::abs(ActorY[0] - y) > 2)
                 return StepToward(x, y);
-            QueueSpell(st.letters);
+            QueueSpell(st.spell);
             P.cast = true;
             return -2;
         }
@@ -853,11 +851,10 @@ int StepWord()
             }
             P.fightStart = P.polls;
             Note("the fight starts");
-            QueueSpell(st.extra);
+            QueueSpell(st.weapon);
             return -2;
         }
         if (!BossFight) {
-            P.fightEnd = P.polls;
             Note("the boss is beaten");
             NextStep();
             return -2;
