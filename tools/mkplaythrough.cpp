@@ -407,10 +407,11 @@ const Step FirstLevel[] = {
     { StepGo, MapWorld, 4, 2, 0, 0, 0, 0, 0 },
     { StepCast, 0, 0, 0, 0, 0, 0, SpellFirstGate, 0 },
     { StepSink, 0, 0, 0, 0, 0, 0, 0, 0 },
-    // Level 1: its map by the stairs; the FIRE maximum behind cracked
-    // stone; the WIND maximum and the boss marker past the pits; the
+    // Level 1: its map and an ICE maximum by the stairs; the FIRE maximum
+    // behind cracked stone; the WIND maximum and the boss marker past the pits; the
     // CALLBOSS1 scroll, the refill and a health maximum in the gallery.
     { StepTake, MapLevel, 1, 7, KindLevelMapItem, 0, 0, 0, 0 },
+    { StepTake, MapLevel, 1, 7, KindMagicMaxItem + 1, 0, 0, 0, 0 },
     { StepBreak, MapLevel, 2, 7, 0, 2, 3, 0, 0 },
     { StepTake, MapLevel, 2, 7, KindMagicMaxItem + 0, 0, 0, 0, 0 },
     { StepTake, MapLevel, 3, 7, KindMagicMaxItem + 2, 0, 0, 0, 0 },
