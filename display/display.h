@@ -82,3 +82,12 @@ void ZeroDisplayMemory();       // start-up: every table to zero
 void RenderDisplay();
 void DrawLayer(int layer);
 void DrawCell(int x, int y, int word);
+
+// Pictures that nobody sees are not composed: the frame step calls
+// PassOverFrame() in place of RenderDisplay() for them. With
+// KeepLastPicture set, it keeps what such a frame would have shown, and
+// ComposeLastPicture() puts the last frame's picture into the back buffer
+// (a screenshot at exit, a test that looks).
+extern bool KeepLastPicture;
+void PassOverFrame();
+void ComposeLastPicture();

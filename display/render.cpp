@@ -107,8 +107,11 @@ static void DrawSprites(bool front)
     }
 }
 
+static bool PassedOver;   // the last frame was not composed
+
 void RenderDisplay()
 {
+    PassedOver = false;
     int f = DisplayFlags;
     int s1y = ScrollPairs[1][1];
     RefreshCoverage();
@@ -130,4 +133,58 @@ void RenderDisplay()
     }
     if (f & ShowSprites)
         DrawSprites(true);
+}
+
+// --- pictures nobody sees ---------------------------------------------------
+
+bool KeepLastPicture;
+
+// The display memory of the last frame that was passed over.
+struct DisplayMemory {
+    int layers[4][32][32];
+    int sprites[SpriteCount][3];
+    int scroll[2][2];
+    int flags, hpGauge, expGauge;
+};
+static DisplayMemory Kept, Current;
+
+static void SaveDisplay(DisplayMemory &m)
+{
+    std::memcpy(m.layers, Layers, sizeof Layers);
+    std::memcpy(m.sprites, Sprites, sizeof Sprites);
+    std::memcpy(m.scroll, ScrollPairs, sizeof ScrollPairs);
+    m.flags = DisplayFlags;
+    m.hpGauge = HpGaugeLength;
+    m.expGauge = ExpGaugeLength;
+}
+
+static void RestoreDisplay(const DisplayMemory &m)
+{
+    std::memcpy(Layers, m.layers, sizeof Layers);
+    std::memcpy(Sprites, m.sprites, sizeof Sprites);
+    std::memcpy(ScrollPairs, m.scroll, sizeof ScrollPairs);
+    DisplayFlags = m.flags;
+    HpGaugeLength = m.hpGauge;
+    ExpGaugeLength = m.expGauge;
+}
+
+void PassOverFrame()
+{
+    PassedOver = true;
+    if (KeepLastPicture)
+        SaveDisplay(Kept);
+}
+
+void ComposeLastPicture()
+{
+    if (!PassedOver)
+        return;   // the back buffer holds it already (or no frame has run)
+    if (!KeepLastPicture) {
+        RenderDisplay();   // nothing kept: the best there is
+        return;
+    }
+    SaveDisplay(Current);
+    RestoreDisplay(Kept);
+    RenderDisplay();
+    RestoreDisplay(Current);
 }

@@ -10,6 +10,7 @@
 #include "sound/sound.h"
 
 int PresentCounter;
+bool ComposeEveryFrame;
 unsigned char FrameCounter;
 unsigned char FramePhase2;
 unsigned char FramePhase4;
@@ -35,9 +36,15 @@ int WaitFrames(int n)
     for (int i = 0; i < n; i++) {
         // Once the window has closed nothing more is shown: the back buffer
         // keeps the last picture the player saw, for --screenshot, rather
-        // than what the game draws on its way out (a room built anew).
-        if (!IsWindowClosed())
-            RenderDisplay();
+        // than what the game draws on its way out (a room built anew). Of
+        // the frames before, only one presented in a window is seen; the
+        // picture of any other is composed later if at all (a screenshot).
+        if (!IsWindowClosed()) {
+            if (ComposeEveryFrame || (PresentCounter % 5 != 4 && !Platform.headless))
+                RenderDisplay();
+            else
+                PassOverFrame();
+        }
         if (FrameHook)
             FrameHook();
         SoundTick();

@@ -7,6 +7,7 @@
 #include "state/state.h"
 
 extern int PresentCounter;          // frames run by WaitFrames since start-up
+extern bool ComposeEveryFrame;      // compose the pictures nobody sees too (for comparisons)
 extern unsigned char FrameCounter;  // +1 per field frame
 extern unsigned char FramePhase2;   // FrameCounter AND 1
 extern unsigned char FramePhase4;   // AND 3

@@ -78,6 +78,8 @@ void EnterLoop(int place)
 int EndRun(int status)
 {
     ExitStatus = status;
+    if (ScreenshotFile)
+        ComposeLastPicture();
     if (ScreenshotFile && WriteBackBufferPng(ScreenshotFile) != 0)
         std::fprintf(stderr, "quarrowind: cannot write %s\n", ScreenshotFile);
     if (DumpStateFile && DumpState(DumpStateFile) != 0)

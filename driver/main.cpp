@@ -2,6 +2,8 @@
 // behind for tests and players (screenshot, state dump).
 #include "driver/driver.h"
 
+#include "display/display.h"
+#include "driver/frame.h"
 #include "platform/platform.h"
 
 #include <cstdio>
@@ -18,6 +20,8 @@ static const char *const Usage =
     "  --dump-state FILE  on exit, write the game's state as JSON\n"
     "  --load-state FILE  start a game from a state dump instead of the title\n"
     "  --screenshot FILE  on exit, write the last picture as PNG\n"
+    "  --frame-stats      on exit, print how evenly the frames were presented\n"
+    "  --compose-every-frame  compose the pictures nobody sees too (for comparisons)\n"
     "  --test-card        show the font, a framed window and every tile instead of the game\n"
     "  --help, --version\n";
 
@@ -54,6 +58,10 @@ int main(int argc, char **argv)
             return 0;
         } else if (!std::strcmp(a, "--test-card")) {
             testCard = true;
+        } else if (!std::strcmp(a, "--frame-stats")) {
+            Platform.frameStats = true;
+        } else if (!std::strcmp(a, "--compose-every-frame")) {
+            ComposeEveryFrame = true;
         } else if (!std::strcmp(a, "--headless")) {
             Platform.headless = true;
         } else if (!std::strcmp(a, "--scale")) {
@@ -92,6 +100,7 @@ int main(int argc, char **argv)
             if (!NeedValue(argc, argv, i))
                 return 2;
             ScreenshotFile = ArgumentPath(argv[++i]);
+            KeepLastPicture = true;
         } else {
             std::fprintf(stderr, "quarrowind: unknown option %s\n%s", a, Usage);
             return 2;

@@ -14,6 +14,16 @@
 #include <map>
 #include <sstream>
 
+#include <cmath>
+
+#if defined(__linux__)
+#include <cerrno>
+#include <ctime>
+#endif
+#if defined(__unix__)
+#include <sys/resource.h>
+#endif
+
 PlatformOptions Platform;
 std::function<void()> FrameHook;
 
@@ -30,6 +40,16 @@ static SDL_Texture *Texture = nullptr;
 // are absolute (start + k / 60 s), so nothing drifts however long it runs.
 static const uint64_t PresentRate = 60;
 static uint64_t ClockStart = 0, ClockFrames = 0;
+
+// Frame statistics for --frame-stats, kept for every present.
+static uint64_t StatsStart = 0, FirstPresent = 0, LastPresent = 0;
+static uint64_t RecentPresents[4];      // the last four, for groups of five game frames
+static long long StatsPresents = 0, LatePresents = 0;
+static double IntervalSum = 0, IntervalSquares = 0;
+static uint64_t WorstInterval = 0, ShortestGroup = 0, LongestGroup = 0;
+static uint64_t Deadline = 0;           // when the frame being presented was due
+static long long PresentCalls = 0;
+static std::string RendererName = "none";
 
 static int TestPadWord = 0;
 
@@ -69,11 +89,19 @@ int SetWindowTitle(const char *text)
 int SetVerticalSyncWait(int) { return 0; }
 int ChangeWindowMode(int) { return 0; }
 
+// The pacing clock in nanoseconds. On Linux it is the clock that
+// clock_nanosleep sleeps on, so a deadline can be slept to as it stands.
 static uint64_t NowNs()
 {
+#if defined(__linux__)
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (uint64_t)ts.tv_sec * 1000000000u + (uint64_t)ts.tv_nsec;
+#else
     static uint64_t freq = SDL_GetPerformanceFrequency();
     uint64_t c = SDL_GetPerformanceCounter();
     return c / freq * 1000000000u + c % freq * 1000000000u / freq;
+#endif
 }
 
 static void RestartClock()
@@ -360,6 +388,7 @@ int InitKit()
         if (SDL_Init(SDL_INIT_TIMER) != 0)
             return -1;
         Started = true;
+        StatsStart = NowNs();
         InitAudio(false);
         return 0;
     }
@@ -382,6 +411,9 @@ int InitKit()
     Renderer = SDL_CreateRenderer(Window, -1, SDL_RENDERER_ACCELERATED);
     if (!Renderer)
         Renderer = SDL_CreateRenderer(Window, -1, SDL_RENDERER_SOFTWARE);
+    SDL_RendererInfo info;
+    if (Renderer && SDL_GetRendererInfo(Renderer, &info) == 0)
+        RendererName = std::string("SDL's ") + info.name + " renderer";
     if (Renderer)
         Texture = SDL_CreateTexture(Renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                     BackWidth, BackHeight);
@@ -394,7 +426,8 @@ int InitKit()
     StartJoypads();
     Started = true;
     InitAudio(true);
-    RestartClock();
+    ClockStart = 0;   // the beat starts with the first present, after the sounds are loaded
+    StatsStart = NowNs();
     return 0;
 }
 
@@ -407,6 +440,8 @@ int EndKit()
     }
     if (!Started)
         return 0;
+    if (Platform.frameStats)
+        PrintFrameStats(stdout);
     EndAudio();
     EndJoypads();
     if (Texture) SDL_DestroyTexture(Texture);
@@ -439,25 +474,91 @@ long long PacingDelay(long long now, long long *start, long long *frames)
     return 0;           // a little late: show it now and catch up
 }
 
-// Waits for the next deadline of the 60 Hz clock: sleep most of the way,
-// then spin the last two milliseconds for an even beat.
-static void WaitForDeadline()
+// Sleeps until the clock reads `deadline`. The thread is woken by the
+// system at the deadline itself, so nothing needs to spin for an even beat.
+static void SleepUntil(uint64_t deadline)
 {
-    long long start = (long long)ClockStart, frames = (long long)ClockFrames;
-    long long wait = PacingDelay((long long)NowNs(), &start, &frames);
-    ClockStart = (uint64_t)start;
-    ClockFrames = (uint64_t)frames;
-    uint64_t deadline = NowNs() + (uint64_t)wait;
-    while (deadline > NowNs() + 2000000) {
-        uint64_t left = deadline - NowNs();
-        SDL_Delay((Uint32)((left - 1000000) / 1000000));
+#if defined(__linux__)
+    timespec ts;
+    ts.tv_sec = (time_t)(deadline / 1000000000u);
+    ts.tv_nsec = (long)(deadline % 1000000000u);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
     }
-    while (NowNs() < deadline) {
-    }
+#else
+    // Whole milliseconds only: wake up to a millisecond early rather than late.
+    for (uint64_t now = NowNs(); deadline >= now + 1000000; now = NowNs())
+        SDL_Delay((Uint32)((deadline - now) / 1000000));
+#endif
 }
 
-static long long PresentCalls = 0;
+// Waits for the next deadline of the 60 Hz clock.
+static void WaitForDeadline()
+{
+    if (ClockStart == 0)
+        return;   // the first present: the beat starts when it is done
+    long long start = (long long)ClockStart, frames = (long long)ClockFrames;
+    Deadline = ClockStart + (ClockFrames + 1) * 1000000000u / PresentRate;   // as PacingDelay reckons it
+    uint64_t now = NowNs();
+    long long wait = PacingDelay((long long)now, &start, &frames);
+    ClockStart = (uint64_t)start;
+    ClockFrames = (uint64_t)frames;
+    if (wait > 0)
+        SleepUntil(now + (uint64_t)wait);
+}
+
+static void CountPresent(uint64_t t)
+{
+    if (StatsPresents == 0) {
+        FirstPresent = t;
+    } else {
+        uint64_t d = t - LastPresent;
+        IntervalSum += (double)d;
+        IntervalSquares += (double)d * (double)d;
+        WorstInterval = std::max(WorstInterval, d);
+    }
+    if (StatsPresents >= 4) {
+        uint64_t g = t - RecentPresents[StatsPresents % 4];
+        ShortestGroup = StatsPresents == 4 ? g : std::min(ShortestGroup, g);
+        LongestGroup = std::max(LongestGroup, g);
+    }
+    if (t > Deadline + 1000000000u / PresentRate / 2)
+        LatePresents++;
+    RecentPresents[StatsPresents % 4] = t;
+    LastPresent = t;
+    StatsPresents++;
+}
+
 long long PresentedFrames() { return PresentCalls; }
+
+void PrintFrameStats(FILE *out)
+{
+    double wall = (double)(NowNs() - StatsStart) / 1e9;
+    std::fprintf(out, "frame stats: %lld presents in %.3f s; window drawn by %s\n", PresentCalls, wall,
+                 RendererName.c_str());
+    if (StatsPresents < 2) {
+        std::fprintf(out, "  no window, or too few presents to time\n");
+    } else {
+        double n = (double)(StatsPresents - 1), span = (double)(LastPresent - FirstPresent);
+        double mean = IntervalSum / n, spread = std::sqrt(std::max(0.0, IntervalSquares / n - mean * mean));
+        std::fprintf(out, "  game frames per second   %.3f (five to every four presents, first to last)\n",
+                     1.25 * n / (span / 1e9));
+        std::fprintf(out, "  between presents         %.3f ms mean, %.3f ms spread, %.3f ms worst\n", mean / 1e6,
+                     spread / 1e6, (double)WorstInterval / 1e6);
+        if (StatsPresents > 4)
+            std::fprintf(out, "  five game frames         %.3f to %.3f ms\n", (double)ShortestGroup / 1e6,
+                         (double)LongestGroup / 1e6);
+        std::fprintf(out, "  late by half a refresh   %lld of %lld presents\n", LatePresents, StatsPresents);
+    }
+#if defined(__unix__)
+    rusage u;
+    if (getrusage(RUSAGE_SELF, &u) == 0) {
+        double cpu = (double)(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+                     (double)(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+        std::fprintf(out, "  processor time           %.3f s, %.1f %% of one core (start-up included)\n", cpu,
+                     wall > 0 ? 100 * cpu / wall : 0.0);
+    }
+#endif
+}
 
 int PresentFrame()
 {
@@ -477,6 +578,11 @@ int PresentFrame()
     SDL_RenderClear(Renderer);
     SDL_RenderCopy(Renderer, Texture, nullptr, &dst);
     SDL_RenderPresent(Renderer);
+    if (ClockStart == 0) {
+        RestartClock();
+        Deadline = ClockStart;
+    }
+    CountPresent(NowNs());
     return 0;
 }
 

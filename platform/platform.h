@@ -21,6 +21,7 @@ struct PlatformOptions {
     long long frameLimit = 0;    // > 0: the N-th frame's ProcessMessage reports closed
     std::string playFile;        // replay: button words come from this file
     std::string recordFile;      // record every poll's button word here
+    bool frameStats = false;     // EndKit prints the presents' timing (PrintFrameStats)
     // Tools that play the game themselves: every poll takes its word from
     // this function, as from a replay; a negative word ends the run as a
     // used-up replay does.
@@ -77,6 +78,10 @@ long long PresentedFrames();                  // how often PresentFrame ran
 // clock's start and the frames released since, how long to wait for the
 // next frame. Late frames go at once; after a stall the clock restarts.
 long long PacingDelay(long long now, long long *start, long long *frames);
+
+// --frame-stats: the presents' count and timing, the game frame rate they
+// make, how many came late; printed at exit.
+void PrintFrameStats(FILE *out);
 
 // Pumps window events. -1 once the window has been closed (and on every
 // later call). While the window is minimised or has lost the focus it had,

@@ -338,6 +338,7 @@ TEST(LevelEntry, EveryEntranceLeadsToItsLevelAndBack)
 TEST(LevelEntry, AnnouncementShowsLevelOrWorldOnBlack)
 {
     HeadlessKit();
+    KeepLastPicture = true;   // frames without a window are not composed unless asked for
     ASSERT_EQ(LoadDividedImage("qddat/qd_col.png", 464, 16, 29, 8, 8, TileSheet), 0);
     RoomBlockSource = RoomBlockData;
     RoomDescriptorSource = RoomDescriptors;
@@ -359,6 +360,7 @@ TEST(LevelEntry, AnnouncementShowsLevelOrWorldOnBlack)
 
         // "WORLD" fills columns 11-15 of row 7; "LEVEL" and the digit 10-16.
         int left = row > 0 ? 80 : 88, right = row > 0 ? 136 : 128;
+        ComposeLastPicture();
         const uint32_t *p = BackBufferPixels();
         int lit = 0, litElsewhere = 0;
         std::vector<uint32_t> digit;
@@ -376,4 +378,5 @@ TEST(LevelEntry, AnnouncementShowsLevelOrWorldOnBlack)
             digits.insert(digit);
     }
     EXPECT_EQ(digits.size(), 8u);   // each level shows its own digit
+    KeepLastPicture = false;
 }
