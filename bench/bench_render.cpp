@@ -64,6 +64,21 @@ static void BM_RenderDisplay(benchmark::State &state)
 }
 BENCHMARK(BM_RenderDisplay)->Unit(benchmark::kMicrosecond);
 
+// The same frame through DrawLayer and DrawCell: one kit draw per cell.
+static void BM_RenderDisplayPerCell(benchmark::State &state)
+{
+    if (!LoadSheet()) {
+        state.SkipWithError("no tile sheet; build the qddat target first");
+        return;
+    }
+    FillBusyDisplay();
+    for (auto _ : state) {
+        RenderDisplayPerCell();
+        benchmark::DoNotOptimize(BackBufferPixels()[777]);
+    }
+}
+BENCHMARK(BM_RenderDisplayPerCell)->Unit(benchmark::kMicrosecond);
+
 // The per-cell port: a texture of the sheet, one copy per visible cell.
 static void BM_RenderPerCell(benchmark::State &state)
 {

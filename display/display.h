@@ -82,6 +82,9 @@ void ZeroDisplayMemory();       // start-up: every table to zero
 void RenderDisplay();
 void DrawLayer(int layer);
 void DrawCell(int x, int y, int word);
+// The same picture drawn one kit call per cell, through DrawLayer and
+// DrawCell: the reference that RenderDisplay is tested and measured against.
+void RenderDisplayPerCell();
 
 // Pictures that nobody sees are not composed: the frame step calls
 // PassOverFrame() in place of RenderDisplay() for them. With

@@ -5,6 +5,7 @@
 
 #include "platform/platform.h"
 
+#include <cstdint>
 #include <cstring>
 
 // What each tile slot's image covers (-1 none, 0 nothing, 1 some, 2 all),
@@ -109,7 +110,9 @@ static void DrawSprites(bool front)
 
 static bool PassedOver;   // the last frame was not composed
 
-void RenderDisplay()
+// The same picture one kit draw per cell, as DrawLayer and DrawCell give
+// it: the reference that the direct path below is held to.
+void RenderDisplayPerCell()
 {
     PassedOver = false;
     int f = DisplayFlags;
@@ -133,6 +136,189 @@ void RenderDisplay()
     }
     if (f & ShowSprites)
         DrawSprites(true);
+}
+
+// --- the direct path ----------------------------------------------------------
+//
+// Each pair of layers that share a scroll pair (2 under 0, 3 under 1)
+// puts its cells on the same screen positions, and no two cells of one
+// layer overlap. So a position is settled once for both layers: an opaque
+// upper cell alone, or the lower cell, black beneath only where neither
+// is opaque. The places are gathered by stage (black, lower, upper) and,
+// within a stage, by mirror, tint and opacity, so that each run of them is
+// drawn in one kit call with its variant chosen once.
+
+static TilePlace Fills[640];       // 29 x 19 cells at most, and one spare
+static int FillCount;
+static TilePlace Runs[2][8][640];   // [lower, upper][variant]
+static int RunCount[2][8];
+static TilePlace SpritePlaces[SpriteCount];
+// Per tile number, a place's tile and opacity as TilePlace holds them in
+// its eight bytes (x, y, tile, flags from the lowest up), and whether the
+// tile draws anything (1) or covers its cell (2).
+static uint64_t PlaceBase[512];
+static unsigned char Cover[512];
+static bool Direct;                 // every image of the sheet is a packed tile
+static_assert(sizeof(TilePlace) == 8, "a place is one 64-bit word");
+
+static void RefreshPlaces()
+{
+    static int IndexOf[512] = {-1};
+    if (std::memcmp(IndexOf, TileSheet, sizeof IndexOf) == 0)
+        return;
+    std::memcpy(IndexOf, TileSheet, sizeof IndexOf);
+    Direct = true;
+    for (int n = 0; n < 512; n++) {
+        int t = Coverage[n] > 0 ? TileIndexOf(TileSheet[n]) : 0;
+        if (t < 0 || t > 65535)
+            Direct = false;
+        Cover[n] = (unsigned char)(Coverage[n] > 0 ? Coverage[n] : 0);
+        PlaceBase[n] = (uint64_t)(t < 0 ? 0 : t) << 32 | (uint64_t)(Coverage[n] == 2 ? TileOpaque : 0) << 48;
+    }
+}
+
+static inline uint64_t PlaceBits(int x, int y, int word)
+{
+    unsigned flags = (unsigned)(word >> 14 & 3) | (unsigned)(word >> 7 & 4);   // mirrors, tint
+    static_assert(TileMirrorX == 1 && TileMirrorY == 2 && TileShaded == 4, "the cell word's order");
+    return PlaceBase[word & CellTileMask] | (uint64_t)flags << 48 | (uint64_t)(uint16_t)y << 16 | (uint16_t)x;
+}
+
+static inline TilePlace PlaceOf(int x, int y, int word)
+{
+    TilePlace p;
+    uint64_t bits = PlaceBits(x, y, word);
+    std::memcpy(&p, &bits, sizeof p);
+    return p;
+}
+
+// The run a place joins: its mirror left-right, tint and opacity.
+static inline int VariantOf(uint64_t bits)
+{
+    unsigned f = (unsigned)(bits >> 48);
+    return (int)((f & TileMirrorX) | (f >> 1 & 6));
+}
+
+// Puts the place into its run, or into the spare entry past the run's end
+// when `keep` is 0: no branch on what the cells hold.
+static inline void Offer(int stage, uint64_t bits, int keep)
+{
+    int v = VariantOf(bits);
+    std::memcpy(&Runs[stage][v][RunCount[stage][v]], &bits, sizeof bits);
+    RunCount[stage][v] += keep;
+}
+
+static void DrawStage(int stage)
+{
+    for (int v = 0; v < 8; v++) {
+        DrawTiles(Runs[stage][v], RunCount[stage][v]);
+        RunCount[stage][v] = 0;
+    }
+}
+
+// Gathers the places of the pair `lower` (2 or 3) under `lower` - 2.
+// The playfield's pair also notes where black must go: beneath cells that
+// no opaque tile fills, and wherever no cell lands at all.
+static void GatherPair(int lower, bool playfield)
+{
+    const int upper = lower - 2;
+    const int *pair = ScrollPairs[upper];
+    int x = -pair[0], y = -pair[1];
+    for (int pass = 0; pass < 2; pass++) {
+        for (int row = 0; row < 32; row++, y += 8) {
+            if (y <= -8 || y >= BackHeight) {
+                x = AdvanceRow(x);
+                continue;
+            }
+            const int *under = Layers[lower][row], *over = Layers[upper][row];
+            int phase = x & 7;
+            unsigned slots = 0;   // bit (x + 8) / 8 for each position filled
+            for (int column = 0; column < 32; column++) {
+                if (x > -8 && x < BackWidth) {
+                    int wo = over[column], wu = under[column];
+                    int co = Cover[wo & CellTileMask], cu = Cover[wu & CellTileMask];
+                    int seen = co != 2;   // what lies beneath the upper cell shows
+                    Offer(1, PlaceBits(x, y, wo), co != 0);
+                    Offer(0, PlaceBits(x, y, wu), seen & (cu != 0));
+                    if (playfield) {
+                        uint64_t at = (uint64_t)(uint16_t)y << 16 | (uint16_t)x;
+                        std::memcpy(&Fills[FillCount], &at, sizeof at);
+                        FillCount += seen & (cu != 2);
+                    }
+                    slots |= 1u << ((x + 8) >> 3);
+                }
+                x += 8;
+                if (x > 248)
+                    x -= 256;
+            }
+            // Scrolls far outside the game's range leave gaps in a row.
+            unsigned needed = phase == 0 ? 0x1FFFFFFEu : 0x1FFFFFFFu;
+            if (playfield && slots != needed)
+                for (int j = 0; j < 29; j++)
+                    if ((needed & ~slots) >> j & 1)
+                        Fills[FillCount++] = PlaceOf(8 * j - 8 + phase, y, 0);
+        }
+    }
+}
+
+static void DrawSpritesDirect(bool front)
+{
+    int count = 0;
+    for (int n = SpriteCount - 1; n >= 0; n--) {
+        const int *s = Sprites[n];
+        int word = s[SpriteWord], x = s[SpriteX], y = s[SpriteY];
+        if (((word & CellFront) != 0) != front)
+            continue;
+        if (Cover[word & CellTileMask] && x > -8 && x < BackWidth && y > -8 && y < BackHeight)
+            SpritePlaces[count++] = PlaceOf(x, y, word);
+    }
+    DrawTiles(SpritePlaces, count);
+}
+
+void RenderDisplay()
+{
+    RefreshCoverage();
+    RefreshPlaces();
+    if (!Direct) {
+        RenderDisplayPerCell();
+        return;
+    }
+    PassedOver = false;
+    int f = DisplayFlags;
+    unsigned black = PackColor(0, 0, 0);
+    SetDrawBrightness(255, 127, 127);   // for the tinted places only
+    SetBlendMode(0, 255);
+    if (f & ShowPlayfield) {
+        // Rows that no cell reaches: above the first row, below the second pass.
+        int top = -ScrollPairs[0][1];
+        if (top > 0)
+            DrawSolidRect(0, 0, BackWidth, top, black, 1);
+        if (top + 512 < BackHeight)
+            DrawSolidRect(0, top + 512 < 0 ? 0 : top + 512, BackWidth, BackHeight, black, 1);
+        FillCount = 0;
+        GatherPair(2, true);
+        FillTiles(Fills, FillCount, black);
+        DrawStage(0);
+        DrawStage(1);
+    } else {
+        DrawSolidRect(0, 0, BackWidth, BackHeight, black, 1);
+    }
+    if (f & ShowSprites)
+        DrawSpritesDirect(false);
+    if (f & ShowOverlay) {
+        int s1y = ScrollPairs[1][1];
+        GatherPair(3, false);
+        SetBlendMode(1, 128);
+        DrawStage(0);
+        SetBlendMode(0, 255);
+        DrawStage(1);
+        DrawSolidRect(8, 129 - s1y, 8 + HpGaugeLength, 132 - s1y, PackColor(255, 0, 0), 1);
+        DrawSolidRect(8, 133 - s1y, 8 + ExpGaugeLength, 135 - s1y, PackColor(127, 127, 255), 1);
+    }
+    if (f & ShowSprites)
+        DrawSpritesDirect(true);
+    SetDrawBrightness(255, 255, 255);
+    Tinted = 0;
 }
 
 // --- pictures nobody sees ---------------------------------------------------

@@ -11,7 +11,11 @@
 #include <cstdio>
 #include <cstring>
 
-static uint32_t BackBuffer[BackWidth * BackHeight];
+// Eight pixels to spare before and after the picture: a tile cut by the
+// left or right edge is drawn as a whole row whose lanes beyond the edge
+// write back what they read, which must not fall outside the array.
+alignas(16) static uint32_t BackStore[8 + BackWidth * BackHeight + 8];
+static uint32_t *const BackBuffer = BackStore + 8;
 
 // One loaded image: ARGB pixels, alpha 0 where the transparent colour was.
 struct KitImage {
@@ -355,6 +359,262 @@ static void DrawTurned(const TilePixels &t, int left, int top, int turn, bool tr
     case 6: PutTile<true, true, false>(t, left, top, y0, y1, x0, x1, flipY, transparent, r); break;
     default: PutTile<true, true, true>(t, left, top, y0, y1, x0, x1, flipY, transparent, r); break;
     }
+}
+
+// --- the direct tile path ---------------------------------------------------
+
+int TileIndexOf(int image)
+{
+    if (image < 1 || image > (int)Images.size())
+        return -1;
+    return Images[image - 1].tile;
+}
+
+#if defined(__SSE2__)
+// One row of a place: the lanes to draw are those whose source pixel is
+// drawn (alpha 255, so its top bit gives the whole lane) and within `clip`.
+template <bool Mirror, bool Plain, bool Mix, bool Opaque, bool Cut>
+static inline void PutPlaceRow(uint32_t *__restrict d, const uint32_t *__restrict s, __m128i clipLo,
+                               __m128i clipHi, const RowState &r)
+{
+    __m128i a = _mm_loadu_si128((const __m128i *)s), b = _mm_loadu_si128((const __m128i *)(s + 4));
+    if (Mirror) {
+        __m128i x = _mm_shuffle_epi32(a, _MM_SHUFFLE(0, 1, 2, 3));
+        a = _mm_shuffle_epi32(b, _MM_SHUFFLE(0, 1, 2, 3));
+        b = x;
+    }
+    __m128i ma = Opaque ? clipLo : _mm_srai_epi32(a, 31), mb = Opaque ? clipHi : _mm_srai_epi32(b, 31);
+    if (Cut && !Opaque) {
+        ma = _mm_and_si128(ma, clipLo);
+        mb = _mm_and_si128(mb, clipHi);
+    }
+    if (!Plain) {
+        a = ShadeVec(a, r.shade);
+        b = ShadeVec(b, r.shade);
+    }
+    if (Opaque && !Mix && !Cut) {
+        _mm_storeu_si128((__m128i *)d, a);
+        _mm_storeu_si128((__m128i *)(d + 4), b);
+        return;
+    }
+    __m128i da = _mm_loadu_si128((const __m128i *)d), db = _mm_loadu_si128((const __m128i *)(d + 4));
+    if (Mix) {
+        a = MixVec(a, da, r.sa, r.da);
+        b = MixVec(b, db, r.sa, r.da);
+    }
+    if (Opaque && !Cut) {
+        _mm_storeu_si128((__m128i *)d, a);
+        _mm_storeu_si128((__m128i *)(d + 4), b);
+        return;
+    }
+    _mm_storeu_si128((__m128i *)d, _mm_or_si128(_mm_and_si128(a, ma), _mm_andnot_si128(ma, da)));
+    _mm_storeu_si128((__m128i *)(d + 4), _mm_or_si128(_mm_and_si128(b, mb), _mm_andnot_si128(mb, db)));
+}
+#endif
+
+// One run of places that share the mirror, the shading and whether they
+// are opaque. Every place is on the buffer at least in part; one cut by
+// the left or right edge is drawn whole, its lanes beyond the edge
+// writing back what they read.
+template <bool Mirror, bool Plain, bool Mix, bool Opaque>
+static void DrawRun(const TilePlace *p, int count, const RowState &r)
+{
+    const int right = BackWidth - 8, bottom = BackHeight - 8;
+    for (int i = 0; i < count; i++) {
+        const TilePixels &t = Tiles[p[i].tile];
+        int x = p[i].x, y = p[i].y;
+        int v0 = y < 0 ? -y : 0, v1 = y > bottom ? BackHeight - y : 8;
+        unsigned clip = x < 0 ? (0xFFu << -x) & 0xFFu : x > right ? 0xFFu >> (x - right) : 0xFFu;
+        int sv = v0 * 8, step = 8;
+        if (p[i].flags & TileMirrorY) {
+            sv = (7 - v0) * 8;
+            step = -8;
+        }
+        const uint32_t *s = t.px + sv;
+        uint32_t *d = BackBuffer + (y + v0) * BackWidth + x;
+#if defined(__SSE2__)
+        const __m128i ones = _mm_set1_epi32(-1);
+        if (clip == 0xFFu) {
+            for (int v = v0; v < v1; v++, s += step, d += BackWidth)
+                PutPlaceRow<Mirror, Plain, Mix, Opaque, false>(d, s, ones, ones, r);
+        } else {
+            const __m128i bitsLo = _mm_set_epi32(8, 4, 2, 1), bitsHi = _mm_set_epi32(128, 64, 32, 16);
+            __m128i mv = _mm_set1_epi32((int)clip);
+            __m128i lo = _mm_cmpeq_epi32(_mm_and_si128(mv, bitsLo), bitsLo);
+            __m128i hi = _mm_cmpeq_epi32(_mm_and_si128(mv, bitsHi), bitsHi);
+            for (int v = v0; v < v1; v++, s += step, d += BackWidth)
+                PutPlaceRow<Mirror, Plain, Mix, Opaque, true>(d, s, lo, hi, r);
+        }
+#else
+        const uint8_t *masks = t.rowMask[Mirror];
+        for (int v = v0; v < v1; v++, s += step, d += BackWidth)
+            PutRow(d, s, (Opaque ? 0xFFu : masks[(s - t.px) / 8]) & clip, Mirror, r);
+#endif
+    }
+}
+
+// The same runs eight pixels at a time, on processors that have AVX2
+// (chosen once, at the first draw). The arithmetic is the same to the bit.
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define QW_AVX2 1
+#include <immintrin.h>
+
+#define QW_TARGET_AVX2 __attribute__((target("avx2")))
+
+QW_TARGET_AVX2 static inline __m256i Div255x8(__m256i x)
+{
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(x, _mm256_set1_epi16(1)), _mm256_srli_epi16(x, 8)), 8);
+}
+
+QW_TARGET_AVX2 static inline __m256i ShadeX8(__m256i p, __m256i shade)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i lo = Div255x8(_mm256_mullo_epi16(_mm256_unpacklo_epi8(p, zero), shade));
+    __m256i hi = Div255x8(_mm256_mullo_epi16(_mm256_unpackhi_epi8(p, zero), shade));
+    return _mm256_packus_epi16(lo, hi);
+}
+
+QW_TARGET_AVX2 static inline __m256i MixX8(__m256i s, __m256i d, uint16_t sa, uint16_t da)
+{
+    const __m256i zero = _mm256_setzero_si256(), a = _mm256_set1_epi16((short)sa), ia = _mm256_set1_epi16((short)da);
+    __m256i lo = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(s, zero), a),
+                                  _mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), ia));
+    __m256i hi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(s, zero), a),
+                                  _mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), ia));
+    return _mm256_packus_epi16(Div255x8(lo), Div255x8(hi));
+}
+
+template <bool Mirror, bool Plain, bool Mix, bool Opaque, bool Cut>
+QW_TARGET_AVX2 static inline void PutPlaceRowX8(uint32_t *__restrict d, const uint32_t *__restrict s, __m256i clip,
+                                                __m256i shade, const RowState &r)
+{
+    __m256i a = _mm256_loadu_si256((const __m256i *)s);
+    if (Mirror)
+        a = _mm256_permutevar8x32_epi32(a, _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0));
+    __m256i m = Opaque ? clip : Cut ? _mm256_and_si256(_mm256_srai_epi32(a, 31), clip) : _mm256_srai_epi32(a, 31);
+    if (!Plain)
+        a = ShadeX8(a, shade);
+    if (Opaque && !Mix && !Cut) {
+        _mm256_storeu_si256((__m256i *)d, a);
+        return;
+    }
+    __m256i old = _mm256_loadu_si256((const __m256i *)d);
+    if (Mix)
+        a = MixX8(a, old, r.sa, r.da);
+    if (Opaque && !Cut)
+        _mm256_storeu_si256((__m256i *)d, a);
+    else
+        _mm256_storeu_si256((__m256i *)d, _mm256_blendv_epi8(old, a, m));
+}
+
+template <bool Mirror, bool Plain, bool Mix, bool Opaque>
+QW_TARGET_AVX2 static void DrawRunX8(const TilePlace *p, int count, const RowState &r)
+{
+    const int right = BackWidth - 8, bottom = BackHeight - 8;
+    const __m256i shade = _mm256_broadcastsi128_si256(r.shade), ones = _mm256_set1_epi32(-1);
+    const __m256i bits = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+    for (int i = 0; i < count; i++) {
+        const TilePixels &t = Tiles[p[i].tile];
+        int x = p[i].x, y = p[i].y;
+        int v0 = y < 0 ? -y : 0, v1 = y > bottom ? BackHeight - y : 8;
+        unsigned clip = x < 0 ? (0xFFu << -x) & 0xFFu : x > right ? 0xFFu >> (x - right) : 0xFFu;
+        int sv = v0 * 8, step = 8;
+        if (p[i].flags & TileMirrorY) {
+            sv = (7 - v0) * 8;
+            step = -8;
+        }
+        const uint32_t *s = t.px + sv;
+        uint32_t *d = BackBuffer + (y + v0) * BackWidth + x;
+        if (clip == 0xFFu) {
+            for (int v = v0; v < v1; v++, s += step, d += BackWidth)
+                PutPlaceRowX8<Mirror, Plain, Mix, Opaque, false>(d, s, ones, shade, r);
+        } else {
+            __m256i lanes = _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32((int)clip), bits), bits);
+            for (int v = v0; v < v1; v++, s += step, d += BackWidth)
+                PutPlaceRowX8<Mirror, Plain, Mix, Opaque, true>(d, s, lanes, shade, r);
+        }
+    }
+}
+#endif
+
+typedef void (*RunDrawer)(const TilePlace *, int, const RowState &);
+// [blend][mirror][shaded][opaque]
+static const RunDrawer RunDrawers[2][2][2][2] = {
+    {{{DrawRun<false, true, false, false>, DrawRun<false, true, false, true>},
+      {DrawRun<false, false, false, false>, DrawRun<false, false, false, true>}},
+     {{DrawRun<true, true, false, false>, DrawRun<true, true, false, true>},
+      {DrawRun<true, false, false, false>, DrawRun<true, false, false, true>}}},
+    {{{DrawRun<false, true, true, false>, DrawRun<false, true, true, true>},
+      {DrawRun<false, false, true, false>, DrawRun<false, false, true, true>}},
+     {{DrawRun<true, true, true, false>, DrawRun<true, true, true, true>},
+      {DrawRun<true, false, true, false>, DrawRun<true, false, true, true>}}},
+};
+
+#if QW_AVX2
+static const RunDrawer RunDrawersX8[2][2][2][2] = {
+    {{{DrawRunX8<false, true, false, false>, DrawRunX8<false, true, false, true>},
+      {DrawRunX8<false, false, false, false>, DrawRunX8<false, false, false, true>}},
+     {{DrawRunX8<true, true, false, false>, DrawRunX8<true, true, false, true>},
+      {DrawRunX8<true, false, false, false>, DrawRunX8<true, false, false, true>}}},
+    {{{DrawRunX8<false, true, true, false>, DrawRunX8<false, true, true, true>},
+      {DrawRunX8<false, false, true, false>, DrawRunX8<false, false, true, true>}},
+     {{DrawRunX8<true, true, true, false>, DrawRunX8<true, true, true, true>},
+      {DrawRunX8<true, false, true, false>, DrawRunX8<true, false, true, true>}}},
+};
+#endif
+
+static const RunDrawer (*Drawers)[2][2][2] = nullptr;
+
+int SetTileDrawWidth(int pixels)
+{
+    Drawers = RunDrawers;
+#if QW_AVX2
+    if (pixels >= 8 && __builtin_cpu_supports("avx2")) {
+        Drawers = RunDrawersX8;
+        return 8;
+    }
+#endif
+    (void)pixels;
+    return 4;
+}
+
+int DrawTiles(const TilePlace *places, int count)
+{
+    if (!Drawers)
+        SetTileDrawWidth(8);
+    const RunDrawer (*const drawers)[2][2][2] = Drawers;
+    const RowState &r = Current;
+    const int variant = TileMirrorX | TileShaded | TileOpaque;
+    for (int i = 0; i < count;) {
+        int f = places[i].flags & variant, j = i + 1;
+        while (j < count && (places[j].flags & variant) == f)
+            j++;
+        bool shaded = (f & TileShaded) && !r.plain;
+        drawers[r.blend][(f & TileMirrorX) != 0][shaded][(f & TileOpaque) != 0](places + i, j - i, r);
+        i = j;
+    }
+    return 0;
+}
+
+int FillTiles(const TilePlace *places, int count, unsigned colour)
+{
+    colour |= 0xFF000000u;
+    for (int i = 0; i < count; i++) {
+        int x = places[i].x, y = places[i].y;
+        int x0 = x < 0 ? 0 : x, x1 = x + 8 > BackWidth ? BackWidth : x + 8;
+        int y0 = y < 0 ? 0 : y, y1 = y + 8 > BackHeight ? BackHeight : y + 8;
+        if (x0 == x && x1 == x + 8) {
+            for (int v = y0; v < y1; v++) {
+                uint32_t *d = BackBuffer + v * BackWidth + x;
+                d[0] = d[1] = d[2] = d[3] = d[4] = d[5] = d[6] = d[7] = colour;
+            }
+            continue;
+        }
+        for (int v = y0; v < y1; v++)
+            for (int u = x0; u < x1; u++)
+                BackBuffer[v * BackWidth + u] = colour;
+    }
+    return 0;
 }
 
 int ImageCoverage(int image)

@@ -106,6 +106,31 @@ int SetBlendMode(int mode, int amount);       // (1, 128) alpha blend, (0, 255) 
 // -1 no such image, 0 every pixel transparent, 1 some, 2 every pixel drawn.
 int ImageCoverage(int image);
 
+// The renderer's direct path: many 8 x 8 images at natural size in one
+// call, without a call or a look-up per image. A place is one image (by
+// TileIndexOf of its handle) with its top-left at (x, y), which must lie
+// within -8 < x < BackWidth, -8 < y < BackHeight; what lies off the buffer
+// is cut. Shaded places take the brightness of SetDrawBrightness, the
+// others their own colours; the blend mode applies to all. Opaque places
+// (images with every pixel drawn, ImageCoverage 2) are copied as they are.
+// Places with the same mirror, shading and opacity in a row are drawn as
+// one run, so callers group them.
+const int TileMirrorX = 1;
+const int TileMirrorY = 2;
+const int TileShaded = 4;
+const int TileOpaque = 8;
+struct TilePlace {
+    int16_t x, y;
+    uint16_t tile;
+    uint16_t flags;
+};
+int TileIndexOf(int image);                   // -1 when the image is not an 8 x 8 tile
+int DrawTiles(const TilePlace *places, int count);
+int FillTiles(const TilePlace *places, int count, unsigned colour);   // 8 x 8 boxes at the places
+// DrawTiles works on 8 pixels at a time where the processor has AVX2, else
+// on 4 (SSE2). Tests and benchmarks choose: returns the width now in use.
+int SetTileDrawWidth(int pixels);
+
 const uint32_t *BackBufferPixels();           // BackWidth * BackHeight pixels
 int WriteBackBufferPng(const char *file);     // 0, or -1 when it cannot be written
 

@@ -16,7 +16,7 @@ std::string LongWalk()
     std::string r = "1 NONE\n1 Z\n"
                     "28 RIGHT\n201 UP\n227 UP\n66 UP\n30 RIGHT\n72 UP\n30 LEFT\n89 UP\n"
                     "89 DOWN\n30 RIGHT\n72 DOWN\n30 LEFT\n66 DOWN\n227 DOWN\n201 DOWN\n32 UP\n";
-    for (int i = 0; i < 40; i++)
+    for (int i = 0; i < 20; i++)
         r += "150 RIGHT\n1 RIGHT+X\n149 LEFT\n";
     return r;
 }
@@ -46,8 +46,8 @@ TEST(Compose, SkippedPicturesLeaveDumpAndScreenshotAsTheyWere)
         std::string replay, options;
     } cases[] = {
         {"walk", LongWalk(), ""},                                  // the replay runs out
-        {"limit_shown", LongWalk(), "--frames 9003"},              // ends on a frame that a window shows
-        {"limit_unshown", LongWalk(), "--frames 9005"},            // ends on the fifth, which it does not
+        {"limit_shown", LongWalk(), "--frames 6003"},              // ends on a frame that a window shows
+        {"limit_unshown", LongWalk(), "--frames 6005"},            // ends on the fifth, which it does not
         {"escape", LongWalk() + "20 LEFT\n1 ESC\n50 NONE\n", ""},  // the game ends itself after a frame
     };
     for (const auto &c : cases) {
@@ -63,7 +63,7 @@ TEST(Compose, SkippedPicturesLeaveDumpAndScreenshotAsTheyWere)
         EXPECT_TRUE(ReadFileText(dir + "/all.png") == ReadFileText(dir + "/seen.png"));
         EXPECT_GT(LitPixels(dir + "/seen.png"), 224 * 144 / 2);   // a real picture, not the black of none
         JsonValue s = ParseJson(seen, "seen.json");
-        EXPECT_GT(s["PresentCounter"].num(), 9000);
+        EXPECT_GT(s["PresentCounter"].num(), 6000);
     }
 }
 

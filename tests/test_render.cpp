@@ -283,3 +283,78 @@ TEST_F(Render, TilesWithoutAnImageDrawNothing)
 }
 
 } // namespace
+
+namespace {
+
+// The direct path against the per-cell one, over the real tile sheet and
+// many random display states: every bit of the cell words, scrolls far
+// outside the game's range, sprites off every edge, all display flags.
+TEST(RenderDirect, SamePictureAsOneDrawPerCell)
+{
+    int slots[512] = {};
+    SetTransparentColor(0, 0, 255);
+    ASSERT_EQ(LoadDividedImage("qddat/qd_col.png", 464, 16, 29, 8, 8, slots), 0);
+    std::memcpy(TileSheet, slots, sizeof slots);
+    unsigned seed = 12345;
+    auto rnd = [&](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return (int)((seed >> 8) % (unsigned)n);
+    };
+    auto between = [&](int a, int b) { return a + rnd(b - a + 1); };
+    const int scrolls[] = {0, 1, 7, 8, 13, 112, 113, 200, 255, 256, 257, 300, 511, 700, -1, -7, -8, -9, -100,
+                           -248, -250, -256, -300, -700};
+    std::vector<uint32_t> want(BackWidth * BackHeight);
+    int pictures = 0, differing = 0;
+    for (int state = 0; state < 1500; state++) {
+        // Both widths of the tile rows, where the processor has the wider one.
+        int width = SetTileDrawWidth(state % 2 ? 4 : 8);
+        // Each layer: any word at all, mostly blank with a few tiles, or
+        // one floor tile with variations, as the game's screens are.
+        for (int l = 0; l < 4; l++) {
+            int style = rnd(3), floor = rnd(464);
+            for (int r = 0; r < 32; r++)
+                for (int c = 0; c < 32; c++) {
+                    int w = rnd(65536);
+                    if (style == 1 && rnd(6))
+                        w = rnd(4) ? CellBlank : (w & ~CellTileMask) | CellBlank;
+                    if (style == 2 && rnd(5))
+                        w = rnd(3) ? floor : (w & ~CellTileMask) | floor;
+                    if (l == 3 && rnd(4) == 0)
+                        w = CellWindow;
+                    Layers[l][r][c] = w;
+                }
+        }
+        for (int n = 0; n < SpriteCount; n++) {
+            if (rnd(3) == 0)
+                SetSprite(n, CellBlank, -8, -8);
+            else
+                SetSprite(n, rnd(65536), rnd(8) ? between(-12, 228) : between(-3000, 3000),
+                          rnd(8) ? between(-12, 148) : between(-3000, 3000));
+        }
+        for (int p = 0; p < 2; p++) {
+            int sx = rnd(2) ? scrolls[rnd(sizeof scrolls / sizeof *scrolls)] : between(-800, 800);
+            int sy = rnd(2) ? scrolls[rnd(sizeof scrolls / sizeof *scrolls)] : between(-800, 800);
+            SetScroll(p, sx, sy);
+        }
+        SetDisplayFlags(rnd(4) ? DisplayAll : rnd(2) ? DisplayUnblanked : rnd(8));
+        SetGauges(between(-10, 130), between(-10, 130));
+
+        RenderDisplayPerCell();
+        std::memcpy(want.data(), BackBufferPixels(), want.size() * 4);
+        RenderDisplay();
+        int wrong = 0;
+        for (int i = 0; i < BackWidth * BackHeight; i++)
+            wrong += BackBufferPixels()[i] != want[i];
+        if (wrong) {
+            if (differing++ < 5)
+                ADD_FAILURE() << "state " << state << ", width " << width << ": " << wrong << " pixels differ; scrolls (" << ScrollPairs[0][0]
+                              << ", " << ScrollPairs[0][1] << ") (" << ScrollPairs[1][0] << ", "
+                              << ScrollPairs[1][1] << "), flags " << DisplayFlags;
+        }
+        pictures++;
+    }
+    EXPECT_EQ(differing, 0) << "of " << pictures;
+    SetTileDrawWidth(8);
+}
+
+} // namespace
