@@ -1,8 +1,12 @@
-// The renderer on a busy display, beside the way a straightforward port
-// would draw the same frame: one SDL_RenderCopyEx per cell into SDL's
-// software renderer.
+// The renderer on a busy display: the direct path (BM_RenderDisplay), the
+// same picture one kit draw per cell (BM_RenderDisplayPerCell), and the
+// way a straightforward port would draw it, one SDL_RenderCopyEx per cell
+// into SDL's software renderer (BM_RenderPerCell). And one whole frame
+// step without its wait (BM_WaitFrames).
 #include "display/display.h"
+#include "driver/driver.h"
 #include "platform/platform.h"
+#include "sound/sound.h"
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -148,3 +152,22 @@ static void BM_RenderPerCell(benchmark::State &state)
     SDL_FreeSurface(target);
 }
 BENCHMARK(BM_RenderPerCell)->Unit(benchmark::kMicrosecond);
+
+// One game frame's work in WaitFrames apart from the wait for the
+// deadline: the composition (as for a presented frame), the sound tick,
+// the present's bookkeeping, the message pump and the poll of the buttons.
+static void BM_WaitFrames(benchmark::State &state)
+{
+    if (!LoadSheet()) {
+        state.SkipWithError("no tile sheet; build the qddat target first");
+        return;
+    }
+    LoadSounds();
+    PlayMusic(TrackWorld);
+    FillBusyDisplay();
+    ComposeEveryFrame = true;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(WaitFrames(1));
+    ComposeEveryFrame = false;
+}
+BENCHMARK(BM_WaitFrames)->Unit(benchmark::kMicrosecond);

@@ -20,6 +20,8 @@ static const char *const Usage =
     "  --dump-state FILE  on exit, write the game's state as JSON\n"
     "  --load-state FILE  start a game from a state dump instead of the title\n"
     "  --screenshot FILE  on exit, write the last picture as PNG\n"
+    "  --fullscreen       open full screen (F11 or Alt+Enter toggles)\n"
+    "  --scaler WAY       scale the picture to the window by sdl or ours (default: the cheaper)\n"
     "  --frame-stats      on exit, print how evenly the frames were presented\n"
     "  --compose-every-frame  compose the pictures nobody sees too (for comparisons)\n"
     "  --test-card        show the font, a framed window and every tile instead of the game\n"
@@ -58,6 +60,20 @@ int main(int argc, char **argv)
             return 0;
         } else if (!std::strcmp(a, "--test-card")) {
             testCard = true;
+        } else if (!std::strcmp(a, "--fullscreen")) {
+            Platform.fullscreen = true;
+        } else if (!std::strcmp(a, "--scaler")) {
+            if (!NeedValue(argc, argv, i))
+                return 2;
+            const char *way = argv[++i];
+            if (!std::strcmp(way, "sdl"))
+                Platform.scaler = 1;
+            else if (!std::strcmp(way, "ours"))
+                Platform.scaler = 2;
+            else {
+                std::fprintf(stderr, "quarrowind: --scaler takes sdl or ours\n");
+                return 2;
+            }
         } else if (!std::strcmp(a, "--frame-stats")) {
             Platform.frameStats = true;
         } else if (!std::strcmp(a, "--compose-every-frame")) {

@@ -35,6 +35,11 @@ static bool HadFocus = false, Focused = false, Minimized = false;
 static SDL_Window *Window = nullptr;
 static SDL_Renderer *Renderer = nullptr;
 static SDL_Texture *Texture = nullptr;
+static SDL_Texture *Scaled = nullptr;    // the picture at the window's scale, for our scaler
+static int ScaledScale = 0;
+static bool SoftwareRenderer = false;    // SDL's own software renderer draws the window
+static int ShownW = 0, ShownH = 0, ShownScale = 0;   // the last present's window and scale
+static bool ShownOurs = false;
 
 // Pacing: presented frames are released by a 60 Hz clock whose deadlines
 // are absolute (start + k / 60 s), so nothing drifts however long it runs.
@@ -366,6 +371,24 @@ void ReopenWindowForTest() { Closed = false; }
 
 // --- window --------------------------------------------------------------
 
+// An OpenGL renderer over a software rasteriser (Mesa's llvmpipe and its
+// kin, as on a machine without a graphics card or under a virtual display).
+static bool EmulatedGl(const char *driver)
+{
+    if (std::strncmp(driver, "opengl", 6) != 0)
+        return false;
+    typedef const unsigned char *(*GetString)(unsigned);
+    GetString get = (GetString)SDL_GL_GetProcAddress("glGetString");
+    const unsigned char *name = get ? get(0x1F01 /* GL_RENDERER */) : nullptr;
+    if (!name)
+        return false;
+    std::string n = (const char *)name;
+    for (char &c : n)
+        c = (char)std::tolower((unsigned char)c);
+    return n.find("llvmpipe") != std::string::npos || n.find("softpipe") != std::string::npos ||
+           n.find("software") != std::string::npos || n.find("swrast") != std::string::npos;
+}
+
 int InitKit()
 {
     if (Started)
@@ -401,19 +424,37 @@ int InitKit()
     int scale = Platform.scale < 1 ? 1 : Platform.scale > 16 ? 16 : Platform.scale;
     Window = SDL_CreateWindow(WindowTitle.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                               ScreenW * scale, ScreenH * scale,
-                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                                  (Platform.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
     if (!Window) {
         std::fprintf(stderr, "quarrowind: cannot open the window: %s\n", SDL_GetError());
         SDL_Quit();
         return -1;
     }
     SDL_SetWindowMinimumSize(Window, ScreenW, ScreenH);
-    Renderer = SDL_CreateRenderer(Window, -1, SDL_RENDERER_ACCELERATED);
-    if (!Renderer)
-        Renderer = SDL_CreateRenderer(Window, -1, SDL_RENDERER_SOFTWARE);
+    // Without a graphics card the "accelerated" renderer is OpenGL drawn by
+    // a software rasteriser, and SDL would show even its software
+    // renderer's picture through that. SDL's software renderer drawing
+    // straight into the window's own framebuffer costs a fraction of
+    // either (the README's table). A renderer named in SDL_RENDER_DRIVER
+    // is taken as it is.
+    bool named = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
     SDL_RendererInfo info;
-    if (Renderer && SDL_GetRendererInfo(Renderer, &info) == 0)
+    Renderer = SDL_CreateRenderer(Window, -1, SDL_RENDERER_ACCELERATED);
+    if (Renderer && !named && SDL_GetRendererInfo(Renderer, &info) == 0 && EmulatedGl(info.name)) {
+        SDL_DestroyRenderer(Renderer);
+        Renderer = nullptr;
+    }
+    if (!Renderer) {
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        Renderer = SDL_CreateRenderer(Window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (Renderer && SDL_GetRendererInfo(Renderer, &info) == 0) {
         RendererName = std::string("SDL's ") + info.name + " renderer";
+        SoftwareRenderer = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+        if (!SoftwareRenderer && EmulatedGl(info.name))
+            RendererName += " (emulated in software)";
+    }
     if (Renderer)
         Texture = SDL_CreateTexture(Renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                     BackWidth, BackHeight);
@@ -444,6 +485,9 @@ int EndKit()
         PrintFrameStats(stdout);
     EndAudio();
     EndJoypads();
+    if (Scaled) SDL_DestroyTexture(Scaled);
+    Scaled = nullptr;
+    ScaledScale = 0;
     if (Texture) SDL_DestroyTexture(Texture);
     if (Renderer) SDL_DestroyRenderer(Renderer);
     if (Window) SDL_DestroyWindow(Window);
@@ -535,6 +579,9 @@ void PrintFrameStats(FILE *out)
     double wall = (double)(NowNs() - StatsStart) / 1e9;
     std::fprintf(out, "frame stats: %lld presents in %.3f s; window drawn by %s\n", PresentCalls, wall,
                  RendererName.c_str());
+    if (ShownScale > 0)
+        std::fprintf(out, "  window %d x %d, picture at %d x, scaled by %s\n", ShownW, ShownH, ShownScale,
+                     ShownScale == 1 ? "nothing" : ShownOurs ? "ours" : "SDL");
     if (StatsPresents < 2) {
         std::fprintf(out, "  no window, or too few presents to time\n");
     } else {
@@ -560,13 +607,68 @@ void PrintFrameStats(FILE *out)
 #endif
 }
 
+// Whole multiples of the picture, into the pixels of a texture the size
+// of the scaled picture: each row is widened once and then copied.
+static void ScalePicture(uint32_t *out, int pitch, int scale)
+{
+    const uint32_t *src = BackBufferPixels();
+    const int width = BackWidth * scale;
+    for (int y = 0; y < BackHeight; y++, src += BackWidth) {
+        uint32_t *row = (uint32_t *)((char *)out + (size_t)y * scale * pitch);
+        uint32_t *d = row;
+        for (int x = 0; x < BackWidth; x++)
+            for (int k = 0; k < scale; k++)
+                *d++ = src[x];
+        for (int k = 1; k < scale; k++)
+            std::memcpy((char *)row + (size_t)k * pitch, row, (size_t)width * 4);
+    }
+}
+
+// Which way the picture goes to the window at this scale: SDL's own
+// stretch of the 224 x 144 texture, or our scaler. The cheaper one, by the
+// measurements in the README, unless --scaler chose: ours where SDL's
+// software renderer would stretch, SDL's wherever a GPU (or a GL emulating
+// one) does it.
+static bool OurScaler(int scale)
+{
+    if (scale <= 1 || Platform.scaler == 1)
+        return false;
+    if (Platform.scaler == 2)
+        return true;
+    return SoftwareRenderer;
+}
+
+static void CopyPicture(const SDL_Rect &dst, int scale)
+{
+    if (!OurScaler(scale)) {
+        SDL_UpdateTexture(Texture, nullptr, BackBufferPixels(), BackWidth * 4);
+        SDL_RenderCopy(Renderer, Texture, nullptr, &dst);
+        return;
+    }
+    if (!Scaled || ScaledScale != scale) {
+        if (Scaled)
+            SDL_DestroyTexture(Scaled);
+        Scaled = SDL_CreateTexture(Renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, dst.w, dst.h);
+        ScaledScale = scale;
+    }
+    void *pixels = nullptr;
+    int pitch = 0;
+    if (!Scaled || SDL_LockTexture(Scaled, nullptr, &pixels, &pitch) != 0) {
+        SDL_UpdateTexture(Texture, nullptr, BackBufferPixels(), BackWidth * 4);
+        SDL_RenderCopy(Renderer, Texture, nullptr, &dst);
+        return;
+    }
+    ScalePicture((uint32_t *)pixels, pitch, scale);
+    SDL_UnlockTexture(Scaled);
+    SDL_RenderCopy(Renderer, Scaled, nullptr, &dst);
+}
+
 int PresentFrame()
 {
     PresentCalls++;
     if (!Window)
         return 0;
     WaitForDeadline();
-    SDL_UpdateTexture(Texture, nullptr, BackBufferPixels(), BackWidth * 4);
     int ow = 0, oh = 0;
     SDL_GetRendererOutputSize(Renderer, &ow, &oh);
     int scale = std::min(ow / BackWidth, oh / BackHeight);
@@ -574,9 +676,17 @@ int PresentFrame()
         scale = 1;
     SDL_Rect dst{(ow - BackWidth * scale) / 2, (oh - BackHeight * scale) / 2, BackWidth * scale,
                  BackHeight * scale};
+    // Black only around the picture: at full screen a whole clear would be
+    // most of the work of a software present.
+    SDL_Rect borders[4] = {{0, 0, ow, dst.y}, {0, dst.y + dst.h, ow, oh - dst.y - dst.h},
+                           {0, dst.y, dst.x, dst.h}, {dst.x + dst.w, dst.y, ow - dst.x - dst.w, dst.h}};
     SDL_SetRenderDrawColor(Renderer, 0, 0, 0, 255);
-    SDL_RenderClear(Renderer);
-    SDL_RenderCopy(Renderer, Texture, nullptr, &dst);
+    SDL_RenderFillRects(Renderer, borders, 4);
+    CopyPicture(dst, scale);
+    ShownW = ow;
+    ShownH = oh;
+    ShownScale = scale;
+    ShownOurs = OurScaler(scale);
     SDL_RenderPresent(Renderer);
     if (ClockStart == 0) {
         RestartClock();

@@ -22,6 +22,8 @@ struct PlatformOptions {
     std::string playFile;        // replay: button words come from this file
     std::string recordFile;      // record every poll's button word here
     bool frameStats = false;     // EndKit prints the presents' timing (PrintFrameStats)
+    bool fullscreen = false;     // open full screen (F11 toggles)
+    int scaler = 0;              // scaling to the window: 0 the cheaper way, 1 SDL's, 2 ours
     // Tools that play the game themselves: every poll takes its word from
     // this function, as from a replay; a negative word ends the run as a
     // used-up replay does.
