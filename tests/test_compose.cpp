@@ -1,5 +1,6 @@
-// Pictures nobody sees are not composed: long runs end with the same state
-// dump and the same screenshot, byte for byte, as when every frame is.
+// Pictures nobody sees are not composed: long runs (the world's long
+// replay among them) end with the same state dump and the same screenshot,
+// byte for byte, as when every frame is.
 #include "testutil.h"
 
 #include <gtest/gtest.h>
@@ -41,19 +42,24 @@ int LitPixels(const std::string &file)
 
 TEST(Compose, SkippedPicturesLeaveDumpAndScreenshotAsTheyWere)
 {
+    const std::string replays = std::string(QW_SOURCE_DIR) + "/tests/replays/";
     const struct {
         const char *name;
-        std::string replay, options;
+        std::string replay, options, state;
     } cases[] = {
-        {"walk", LongWalk(), ""},                                  // the replay runs out
-        {"limit_shown", LongWalk(), "--frames 6003"},              // ends on a frame that a window shows
-        {"limit_unshown", LongWalk(), "--frames 6005"},            // ends on the fifth, which it does not
-        {"escape", LongWalk() + "20 LEFT\n1 ESC\n50 NONE\n", ""},  // the game ends itself after a frame
+        {"world", ReadFileText(replays + "world.txt"), "--load-state start.json", ReadFileText(replays + "world.json")},
+        {"walk", LongWalk(), "", ""},                              // the replay runs out
+        {"limit_shown", LongWalk(), "--frames 6003", ""},          // ends on a frame that a window shows
+        {"limit_unshown", LongWalk(), "--frames 6005", ""},        // ends on the fifth, which it does not
+        {"escape", LongWalk() + "20 LEFT\n1 ESC\n50 NONE\n", "", ""},  // the game ends itself
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         std::string dir = MakeWorkDir(std::string("compose_") + c.name);
+        ASSERT_FALSE(c.replay.empty());
         WriteFileText(dir + "/replay.txt", c.replay);
+        if (!c.state.empty())
+            WriteFileText(dir + "/start.json", c.state);
         const std::string run = "--headless --play replay.txt " + c.options;
         ASSERT_EQ(RunProgram(dir, run + " --compose-every-frame --dump-state all.json --screenshot all.png"), 0);
         ASSERT_EQ(RunProgram(dir, run + " --dump-state seen.json --screenshot seen.png"), 0);
