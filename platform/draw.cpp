@@ -446,16 +446,26 @@ static void DrawRun(const TilePlace *p, int count, const RowState &r)
                 PutPlaceRow<Mirror, Plain, Mix, Opaque, true>(d, s, lo, hi, r);
         }
 #else
+        (void)r;
         const uint8_t *masks = t.rowMask[Mirror];
-        for (int v = v0; v < v1; v++, s += step, d += BackWidth)
-            PutRow(d, s, (Opaque ? 0xFFu : masks[(s - t.px) / 8]) & clip, Mirror, r);
+        for (int v = v0; v < v1; v++, s += step, d += BackWidth) {
+            unsigned mask = (Opaque ? 0xFFu : masks[(s - t.px) / 8]) & clip;
+            for (int u = 0; u < 8; u++) {
+                if (!(mask >> u & 1))
+                    continue;
+                uint32_t px = s[Mirror ? 7 - u : u];
+                if (!Plain)
+                    px = Shade(px);
+                d[u] = Mix ? Blend(px, d[u]) : (px | 0xFF000000u);
+            }
+        }
 #endif
     }
 }
 
 // The same runs eight pixels at a time, on processors that have AVX2
 // (chosen once, at the first draw). The arithmetic is the same to the bit.
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#if defined(__SSE2__) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #define QW_AVX2 1
 #include <immintrin.h>
 
