@@ -136,3 +136,18 @@ TEST(Pacing, LateFramesCatchUpButAStallDoesNotRush)
 }
 
 } // namespace
+
+namespace {
+
+TEST(FrameStats, CountThePresentsOfTheRun)
+{
+    // Without a window nothing is timed, but the presents are counted: 60
+    // of 75 frames.
+    std::string dir = MakeWorkDir("frame_stats");
+    ASSERT_EQ(RunProgram(dir, "--headless --frames 75 --frame-stats"), 255);   // closed in the title
+    std::string out = ReadFileText(dir + "/stdout.txt");
+    EXPECT_NE(out.find("frame stats: 60 presents in "), std::string::npos) << out;
+    EXPECT_NE(out.find("no window"), std::string::npos) << out;
+}
+
+} // namespace
