@@ -465,7 +465,9 @@ static void DrawRun(const TilePlace *p, int count, const RowState &r)
 
 // The same runs eight pixels at a time, on processors that have AVX2
 // (chosen once, at the first draw). The arithmetic is the same to the bit.
-#if defined(__SSE2__) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+// Not with MinGW: its GCC keeps the stack aligned to 16 bytes only, and
+// spilled 32-byte registers would fault.
+#if defined(__SSE2__) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__)) && !defined(_WIN32)
 #define QW_AVX2 1
 #include <immintrin.h>
 
