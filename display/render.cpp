@@ -143,8 +143,8 @@ void RenderDisplayPerCell()
 // Each pair of layers that share a scroll pair (2 under 0, 3 under 1)
 // puts its cells on the same screen positions, and no two cells of one
 // layer overlap. So a position is settled once for both layers: an opaque
-// upper cell alone, or the lower cell, black beneath only where neither
-// is opaque. The places are gathered by stage (black, lower, upper) and,
+// upper cell alone, or the lower cell (in the playfield drawn on black
+// where it has gaps), a black box only where no lower tile is drawn. The places are gathered by stage (black, lower, upper) and,
 // within a stage, by mirror, tint and opacity, so that each run of them is
 // drawn in one kit call with its variant chosen once.
 
@@ -154,9 +154,10 @@ static TilePlace Runs[2][8][640];   // [lower, upper][variant]
 static int RunCount[2][8];
 static TilePlace SpritePlaces[SpriteCount];
 // Per tile number, a place's tile and opacity as TilePlace holds them in
-// its eight bytes (x, y, tile, flags from the lowest up), and whether the
-// tile draws anything (1) or covers its cell (2).
-static uint64_t PlaceBase[512];
+// its eight bytes (x, y, tile, flags from the lowest up), the same for the
+// tile on black, and whether the tile draws anything (1) or covers its
+// cell (2).
+static uint64_t PlaceBase[512], PlaceOnBlack[512];
 static unsigned char Cover[512];
 static bool Direct;                 // every image of the sheet is a packed tile
 static_assert(sizeof(TilePlace) == 8, "a place is one 64-bit word");
@@ -169,19 +170,21 @@ static void RefreshPlaces()
     std::memcpy(IndexOf, TileSheet, sizeof IndexOf);
     Direct = true;
     for (int n = 0; n < 512; n++) {
-        int t = Coverage[n] > 0 ? TileIndexOf(TileSheet[n]) : 0;
-        if (t < 0 || t > 65535)
+        int t = Coverage[n] > 0 ? TileIndexOf(TileSheet[n], 0) : 0;
+        int b = Coverage[n] > 0 ? TileIndexOf(TileSheet[n], 1) : 0;
+        if (t < 0 || t > 65535 || b < 0 || b > 65535)
             Direct = false;
         Cover[n] = (unsigned char)(Coverage[n] > 0 ? Coverage[n] : 0);
         PlaceBase[n] = (uint64_t)(t < 0 ? 0 : t) << 32 | (uint64_t)(Coverage[n] == 2 ? TileOpaque : 0) << 48;
+        PlaceOnBlack[n] = (uint64_t)(b < 0 ? 0 : b) << 32 | (uint64_t)TileOpaque << 48;
     }
 }
 
-static inline uint64_t PlaceBits(int x, int y, int word)
+static inline uint64_t PlaceBits(int x, int y, int word, const uint64_t *base = PlaceBase)
 {
     unsigned flags = (unsigned)(word >> 14 & 3) | (unsigned)(word >> 7 & 4);   // mirrors, tint
     static_assert(TileMirrorX == 1 && TileMirrorY == 2 && TileShaded == 4, "the cell word's order");
-    return PlaceBase[word & CellTileMask] | (uint64_t)flags << 48 | (uint64_t)(uint16_t)y << 16 | (uint16_t)x;
+    return base[word & CellTileMask] | (uint64_t)flags << 48 | (uint64_t)(uint16_t)y << 16 | (uint16_t)x;
 }
 
 static inline TilePlace PlaceOf(int x, int y, int word)
@@ -239,11 +242,14 @@ static void GatherPair(int lower, bool playfield)
                     int co = Cover[wo & CellTileMask], cu = Cover[wu & CellTileMask];
                     int seen = co != 2;   // what lies beneath the upper cell shows
                     Offer(1, PlaceBits(x, y, wo), co != 0);
-                    Offer(0, PlaceBits(x, y, wu), seen & (cu != 0));
                     if (playfield) {
+                        // Beneath layer 2 lies black: a tile with gaps is drawn on it.
+                        Offer(0, PlaceBits(x, y, wu, cu == 1 ? PlaceOnBlack : PlaceBase), seen & (cu != 0));
                         uint64_t at = (uint64_t)(uint16_t)y << 16 | (uint16_t)x;
                         std::memcpy(&Fills[FillCount], &at, sizeof at);
-                        FillCount += seen & (cu != 2);
+                        FillCount += seen & (cu == 0);
+                    } else {
+                        Offer(0, PlaceBits(x, y, wu), seen & (cu != 0));
                     }
                     slots |= 1u << ((x + 8) >> 3);
                 }

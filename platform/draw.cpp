@@ -24,6 +24,7 @@ struct KitImage {
     bool empty = true;   // every pixel transparent: nothing to draw
     bool opaque = true;  // every pixel drawn
     int tile = -1;       // 8 x 8 images: their entry in Tiles
+    int onBlack = -1;    // and the same on black, every pixel drawn
 };
 static std::vector<KitImage> Images;   // handle h is Images[h - 1]
 
@@ -56,6 +57,20 @@ static void PrepareTurns(KitImage &img)
         t.opaque = t.opaque && t.rowMask[0][y] == 0xFF;
     img.tile = (int)Tiles.size();
     Tiles.push_back(t);
+    img.onBlack = img.tile;
+    if (!t.opaque) {
+        // Over black, what shows through is black: one opaque tile in
+        // place of a black box and the tile drawn over it.
+        TilePixels b = t;
+        for (uint32_t &p : b.px)
+            if (!(p >> 24))
+                p = 0xFF000000u;
+        for (int y = 0; y < 8; y++)
+            b.rowMask[0][y] = b.rowMask[1][y] = 0xFF;
+        b.opaque = true;
+        img.onBlack = (int)Tiles.size();
+        Tiles.push_back(b);
+    }
 }
 
 // The tile path: natural size, any mirror turn, clipped to the buffer.
@@ -363,11 +378,11 @@ static void DrawTurned(const TilePixels &t, int left, int top, int turn, bool tr
 
 // --- the direct tile path ---------------------------------------------------
 
-int TileIndexOf(int image)
+int TileIndexOf(int image, int onBlack)
 {
     if (image < 1 || image > (int)Images.size())
         return -1;
-    return Images[image - 1].tile;
+    return onBlack ? Images[image - 1].onBlack : Images[image - 1].tile;
 }
 
 #if defined(__SSE2__)

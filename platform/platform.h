@@ -126,7 +126,10 @@ struct TilePlace {
     uint16_t tile;
     uint16_t flags;
 };
-int TileIndexOf(int image);                   // -1 when the image is not an 8 x 8 tile
+// -1 when the image is not an 8 x 8 tile. With onBlack, the same tile with
+// its transparent pixels black: drawn opaque, it is a black box and the
+// tile over it in one.
+int TileIndexOf(int image, int onBlack);
 int DrawTiles(const TilePlace *places, int count);
 int FillTiles(const TilePlace *places, int count, unsigned colour);   // 8 x 8 boxes at the places
 // DrawTiles works on 8 pixels at a time where the processor has AVX2, else
