@@ -5,6 +5,7 @@
 
 #include "platform/platform.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -150,17 +151,21 @@ void RenderDisplayPerCell()
 
 static TilePlace Fills[640];       // 29 x 19 cells at most, and one spare
 static int FillCount;
-static TilePlace Runs[2][8][640];   // [lower, upper][variant]
+static TilePlace Runs[2][8][640];   // [lower, upper][variant]: 29 x 19 at most
 static int RunCount[2][8];
 static TilePlace SpritePlaces[SpriteCount];
-// Per tile number, a place's tile and opacity as TilePlace holds them in
-// its eight bytes (x, y, tile, flags from the lowest up), the same for the
-// tile on black, and whether the tile draws anything (1) or covers its
-// cell (2).
-static uint64_t PlaceBase[512], PlaceOnBlack[512];
+// A place as TilePlace holds it in its eight bytes (x, y, tile, flags from
+// the lowest up), made by or-ing table entries: per tile number its tile
+// and opacity (plain, or on black), per cell word bits 9-15 the mirrors
+// and the tint. Flags bits 8-10 (which DrawTiles ignores) carry the run
+// the place joins. Cover says whether a tile draws anything (1) or covers
+// its cell (2).
+static uint64_t PlaceOfTile[2][512];   // [on black]
+static uint64_t PlaceOfBits[128];
 static unsigned char Cover[512];
 static bool Direct;                 // every image of the sheet is a packed tile
 static_assert(sizeof(TilePlace) == 8, "a place is one 64-bit word");
+static_assert(TileMirrorX == 1 && TileMirrorY == 2 && TileShaded == 4 && TileOpaque == 8, "runs by these");
 
 static void RefreshPlaces()
 {
@@ -170,21 +175,27 @@ static void RefreshPlaces()
     std::memcpy(IndexOf, TileSheet, sizeof IndexOf);
     Direct = true;
     for (int n = 0; n < 512; n++) {
-        int t = Coverage[n] > 0 ? TileIndexOf(TileSheet[n], 0) : 0;
-        int b = Coverage[n] > 0 ? TileIndexOf(TileSheet[n], 1) : 0;
-        if (t < 0 || t > 65535 || b < 0 || b > 65535)
-            Direct = false;
         Cover[n] = (unsigned char)(Coverage[n] > 0 ? Coverage[n] : 0);
-        PlaceBase[n] = (uint64_t)(t < 0 ? 0 : t) << 32 | (uint64_t)(Coverage[n] == 2 ? TileOpaque : 0) << 48;
-        PlaceOnBlack[n] = (uint64_t)(b < 0 ? 0 : b) << 32 | (uint64_t)TileOpaque << 48;
+        for (int onBlack = 0; onBlack < 2; onBlack++) {
+            int t = Coverage[n] > 0 ? TileIndexOf(TileSheet[n], onBlack) : 0;
+            if (t < 0 || t > 65535)
+                Direct = false;
+            bool opaque = onBlack || Coverage[n] == 2;
+            PlaceOfTile[onBlack][n] = (uint64_t)(t < 0 ? 0 : t) << 32 | (uint64_t)(opaque ? TileOpaque | 4 << 8 : 0) << 48;
+        }
+    }
+    for (int b = 0; b < 128; b++) {
+        int word = b << 9;
+        unsigned flags = (word & CellMirrorX ? TileMirrorX | 1 << 8 : 0) | (word & CellMirrorY ? TileMirrorY : 0) |
+                         (word & CellTint ? TileShaded | 2 << 8 : 0);
+        PlaceOfBits[b] = (uint64_t)flags << 48;
     }
 }
 
-static inline uint64_t PlaceBits(int x, int y, int word, const uint64_t *base = PlaceBase)
+static inline uint64_t PlaceBits(int x, int y, int word, int onBlack = 0)
 {
-    unsigned flags = (unsigned)(word >> 14 & 3) | (unsigned)(word >> 7 & 4);   // mirrors, tint
-    static_assert(TileMirrorX == 1 && TileMirrorY == 2 && TileShaded == 4, "the cell word's order");
-    return base[word & CellTileMask] | (uint64_t)flags << 48 | (uint64_t)(uint16_t)y << 16 | (uint16_t)x;
+    return PlaceOfTile[onBlack][word & CellTileMask] | PlaceOfBits[word >> 9 & 127] | (uint64_t)(uint16_t)y << 16 |
+           (uint16_t)x;
 }
 
 static inline TilePlace PlaceOf(int x, int y, int word)
@@ -195,20 +206,34 @@ static inline TilePlace PlaceOf(int x, int y, int word)
     return p;
 }
 
-// The run a place joins: its mirror left-right, tint and opacity.
-static inline int VariantOf(uint64_t bits)
+// The places of one row of cells for a stage, and which of them join each
+// run: bit k of Joins[v] for place k. The runs are filled from these after
+// the row, each with its count in a register: a count kept in memory and
+// read back for every place's address would hold up every later place.
+struct RowPlaces {
+    uint64_t place[32];
+    uint32_t joins[8];
+};
+
+static inline void Offer(RowPlaces &r, int k, uint64_t bits, unsigned keep)
 {
-    unsigned f = (unsigned)(bits >> 48);
-    return (int)((f & TileMirrorX) | (f >> 1 & 6));
+    r.place[k] = bits;
+    r.joins[bits >> 56 & 7] |= keep << k;
 }
 
-// Puts the place into its run, or into the spare entry past the run's end
-// when `keep` is 0: no branch on what the cells hold.
-static inline void Offer(int stage, uint64_t bits, int keep)
+static void JoinRuns(RowPlaces &r, int stage)
 {
-    int v = VariantOf(bits);
-    std::memcpy(&Runs[stage][v][RunCount[stage][v]], &bits, sizeof bits);
-    RunCount[stage][v] += keep;
+    for (int v = 0; v < 8; v++) {
+        uint32_t m = r.joins[v];
+        if (!m)
+            continue;
+        r.joins[v] = 0;
+        TilePlace *out = Runs[stage][v] + RunCount[stage][v];
+        int n = 0;
+        for (; m; m &= m - 1, n++)
+            std::memcpy(&out[n], &r.place[std::countr_zero(m)], sizeof(TilePlace));
+        RunCount[stage][v] += n;
+    }
 }
 
 static void DrawStage(int stage)
@@ -227,6 +252,7 @@ static void GatherPair(int lower, bool playfield)
     const int upper = lower - 2;
     const int *pair = ScrollPairs[upper];
     int x = -pair[0], y = -pair[1];
+    static RowPlaces Below, Above;
     for (int pass = 0; pass < 2; pass++) {
         for (int row = 0; row < 32; row++, y += 8) {
             if (y <= -8 || y >= BackHeight) {
@@ -234,29 +260,32 @@ static void GatherPair(int lower, bool playfield)
                 continue;
             }
             const int *under = Layers[lower][row], *over = Layers[upper][row];
-            int phase = x & 7;
+            int phase = x & 7, k = 0;
             unsigned slots = 0;   // bit (x + 8) / 8 for each position filled
             for (int column = 0; column < 32; column++) {
                 if (x > -8 && x < BackWidth) {
                     int wo = over[column], wu = under[column];
-                    int co = Cover[wo & CellTileMask], cu = Cover[wu & CellTileMask];
-                    int seen = co != 2;   // what lies beneath the upper cell shows
-                    Offer(1, PlaceBits(x, y, wo), co != 0);
+                    unsigned co = Cover[wo & CellTileMask], cu = Cover[wu & CellTileMask];
+                    unsigned seen = co != 2;   // what lies beneath the upper cell shows
+                    Offer(Above, k, PlaceBits(x, y, wo), co != 0);
                     if (playfield) {
                         // Beneath layer 2 lies black: a tile with gaps is drawn on it.
-                        Offer(0, PlaceBits(x, y, wu, cu == 1 ? PlaceOnBlack : PlaceBase), seen & (cu != 0));
+                        Offer(Below, k, PlaceBits(x, y, wu, cu == 1), seen & (cu != 0));
                         uint64_t at = (uint64_t)(uint16_t)y << 16 | (uint16_t)x;
                         std::memcpy(&Fills[FillCount], &at, sizeof at);
                         FillCount += seen & (cu == 0);
                     } else {
-                        Offer(0, PlaceBits(x, y, wu), seen & (cu != 0));
+                        Offer(Below, k, PlaceBits(x, y, wu), seen & (cu != 0));
                     }
                     slots |= 1u << ((x + 8) >> 3);
+                    k++;
                 }
                 x += 8;
                 if (x > 248)
                     x -= 256;
             }
+            JoinRuns(Below, 0);
+            JoinRuns(Above, 1);
             // Scrolls far outside the game's range leave gaps in a row.
             unsigned needed = phase == 0 ? 0x1FFFFFFEu : 0x1FFFFFFFu;
             if (playfield && slots != needed)

@@ -124,7 +124,7 @@ const int TileOpaque = 8;
 struct TilePlace {
     int16_t x, y;
     uint16_t tile;
-    uint16_t flags;
+    uint16_t flags;   // the Tile... bits above; others are the caller's and ignored
 };
 // -1 when the image is not an 8 x 8 tile. With onBlack, the same tile with
 // its transparent pixels black: drawn opaque, it is a black box and the
