@@ -9,6 +9,7 @@
 #include "driver/frame.h"
 #include "magic/magic.h"
 #include "save/save.h"
+#include "screens/screens.h"
 #include "sound/sound.h"
 
 const int CellClearedBlock = 158;
@@ -158,6 +159,9 @@ void RunBlockEvents()
 
     if (fired)
         PlaySe(SoundRoomEvent);
+    // The hide above took the status bar's maximum-health mark too; a room
+    // cleared while shown would lose it until the next room.
+    DrawStatusBar();
 }
 
 void BreakBlock(int x, int y)

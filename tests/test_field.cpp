@@ -2,6 +2,8 @@
 // its actors, and every class of block event.
 #include "fieldfixture.h"
 
+#include "screens/screens.h"
+
 TEST_F(FieldTest, BlockTypesDecodeLeftmostNibbleFirst)
 {
     // World room (3, 3) starts with the words F0F00FFF and F00FFFFF.
@@ -275,6 +277,7 @@ TEST_F(FieldTest, ClearedGateRoomsOpenTheirPassages)
         EXPECT_EQ(Cell(7, 10), CellFloor);   // built open: drawn as floor
         RunBlockEvents();
         EXPECT_EQ(Cell(7, 10), 158);   // opened while shown: the cleared block
+        EXPECT_EQ(Sprites[MaxHpSprite][SpriteWord], 8254);   // the status bar keeps its mark
         std::memset(ProgressFlags, 0, sizeof ProgressFlags);
     }
 }
