@@ -126,6 +126,11 @@ static void DrawBossPart(int slot, int x, int y)
         ActorX[slot] += 2;
         ActorY[slot] -= 2;
         if (ActorX[slot] > 240 || ActorY[slot] < 16) {
+            // A beam shows from count 8 until count 10 hides it; a ship
+            // gone in between takes its beam along.
+            if (kind == 124 && (ActorAnim[slot] == 8 || ActorAnim[slot] == 9))
+                for (int n = BeamSprite; n <= BeamLastSprite; n++)
+                    HideSprite(n);
             ActorKind[slot] = KindEmpty;
             ActorHp[slot] = HpUntouchable;
             EnemiesLeft--;

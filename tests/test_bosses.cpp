@@ -862,6 +862,17 @@ TEST_F(Bosses, TheBeamFallsFromUnderTheShip)
     EXPECT_LT(PlayerHp, hp);
     for (int k = 0; k < 2; k++)
         EXPECT_EQ(Sprites[BeamSprite + 16 * k][SpriteX], Sprites[SlotBodySprite(2) + k][SpriteX]) << k;
+
+    // Shot down while its beam shows, it flies off before count 10 would
+    // hide the beam: the beam goes with it.
+    ActorX[2] = 236;
+    ActorHp[2] = 0;
+    ActorAnim[2] = 9;
+    for (int i = 0; i < 3; i++)
+        DrawActorSprites(2);
+    ASSERT_EQ(ActorKind[2], KindEmpty);
+    for (int n = BeamSprite; n <= BeamLastSprite; n++)
+        EXPECT_EQ(Sprites[n][SpriteWord], CellBlank) << n;
 }
 
 // ---------------------------------------------------------------------------
