@@ -224,7 +224,12 @@ static void DrawBossFigure(int slot, int x, int y)
         break;
     }
     case 130:
-        DrawQuad(SlotBodySprite(slot), 415, x + 12, y + 8, 1);
+        // A touched orb is put away at the room's corner with health 255
+        // until it is launched again; there it would still show.
+        if (ActorHp[slot] >= HpUntouchable)
+            HideBody(slot);
+        else
+            DrawQuad(SlotBodySprite(slot), 415, x + 12, y + 8, 1);
         break;
     }
 }

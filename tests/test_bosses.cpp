@@ -875,6 +875,24 @@ TEST_F(Bosses, TheBeamFallsFromUnderTheShip)
         EXPECT_EQ(Sprites[n][SpriteWord], CellBlank) << n;
 }
 
+// A touched orb is put away at (0, 0), which the camera shows at the top
+// left of the room: it is not drawn until it is launched again.
+TEST_F(Bosses, ATouchedOrbIsPutAwayOutOfSight)
+{
+    Fight(7);
+    ScrollX = ScrollY = 4;
+    ActorHp[2] = 32;
+    ActorX[2] = ActorX[0], ActorY[2] = ActorY[0];
+    ActorHurt[0] = 0;
+    DrawActorSprites(2);
+    EXPECT_EQ(Sprites[SlotBodySprite(2)][SpriteWord], 415);
+    TouchPlayer(2);
+    ASSERT_EQ(ActorX[2], 0);
+    DrawActorSprites(2);
+    for (int k = 0; k < 4; k++)
+        EXPECT_EQ(Sprites[SlotBodySprite(2) + k][SpriteWord], CellBlank) << k;
+}
+
 // ---------------------------------------------------------------------------
 // Counters a state file may hold: no table index leaves its range.
 
