@@ -307,6 +307,7 @@ TEST_F(Bosses, Level3TrailSpitsAndNewTargets)
     ActorVx[1] = ActorVy[1] = 0;
     At(1);
     EXPECT_EQ(BulletX[0], 120);
+    EXPECT_EQ(ActorX[1], 123);   // it moves on its fine position all the same
     ActorX[1] = 125;
     At(3);
     EXPECT_EQ(BulletX[0], 125);

@@ -190,6 +190,12 @@ TEST_F(Enemies, PacersAndBouncersAndHoppers)
     Run(40);
     EXPECT_EQ(ActorDir[1], 1);
     EXPECT_GT(ActorY[1], 70);
+    // Placed with a direction of 0-3: 2 and 3 move down, as 1 does.
+    Put(4, 2, 200, 150);
+    ActorDir[4] = 3;
+    Run(10);
+    EXPECT_EQ(ActorY[4], 160);
+    EXPECT_EQ(ActorDir[4], 3);
 
     Put(2, 3, 100, 150);
     ActorDir[2] = 2;   // down-right

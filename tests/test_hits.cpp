@@ -199,6 +199,13 @@ TEST_F(Hits, BossFightRangeDamageAndNoExperience)
     EXPECT_EQ(ActorVz[3], -4);
     EXPECT_EQ(EnemiesLeft, 3);
     EXPECT_EQ(PlayerExp, 0);
+    // A part the boss sends away keeps its health as kind 255: an empty
+    // slot, which a shot passes.
+    Put(4, KindEmpty, 100, 100, HpShotProof);
+    PutShot(2, 1, 108, 108, 0, -2);
+    HitEnemyWithShots(4);
+    EXPECT_EQ(ShotKind[2], 1);
+    EXPECT_EQ(ActorY[4], 100);
 }
 
 TEST_F(Hits, DecoyScattersTheRoomAndFiresSixteenBullets)
