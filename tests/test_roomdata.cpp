@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "actors/actors.h"
 #include "field/field.h"
 #include "screens/screens.h"
 
@@ -548,6 +549,25 @@ TEST(RoomData, GuardiansStandInTheMiddleOfTheirRooms)
     const RoomDescriptor &j = Descriptor(World, 6, 5);
     for (int s = 2; s <= 6; s++)
         EXPECT_EQ(j.actors[s - 1].kind, 15) << "decoy in slot " << s;
+}
+
+// An item room offers its reward only when it is cleared, and a hero who
+// leaves without it never sees it again. The room '6' reward is the only
+// CALLBOSS5 scroll of a first game, so the room also holds it from the
+// start, where the reward appears.
+TEST(RoomData, TheOnlyCallOfTheFifthBossCannotBeLost)
+{
+    int rooms = 0;
+    for (int i = 0; i < 64; i++) {
+        const RoomDescriptor &d = Descriptor(Level, i % 8, i / 8);
+        if (d.code != '6')
+            continue;
+        rooms++;
+        EXPECT_EQ(d.actors[5].kind, KindBossCallItem + 4) << Where(Level, i % 8, i / 8);
+        EXPECT_EQ(d.actors[5].x, d.eventX);
+        EXPECT_EQ(d.actors[5].y, d.eventY);
+    }
+    EXPECT_EQ(rooms, 1);
 }
 
 // Every actor stands inside the room, clear of walls and holes.
