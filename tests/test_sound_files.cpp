@@ -3,6 +3,8 @@
 // balanced loudness that do not sound alike.
 #include "sound/sound.h"
 
+#include "testutil.h"
+
 #include <gtest/gtest.h>
 #include <vorbis/vorbisfile.h>
 
@@ -312,8 +314,10 @@ TEST(SoundTools, RefuseALoopThatDoesNotSettleAndAnEffectThatWouldClip)
         {"a sine pushed to -2 dBFS RMS", "mksfx", "effect 0 too loud\nloud -2\nsine len=0.1 freq=440\n",
          ".", "would peak"},
     };
-    std::string dir = std::string(QW_BUILD_DIR) + "/soundtools-test";
-    std::system(("rm -rf " + dir + " && mkdir -p " + dir).c_str());
+    // Under the process's own working folder, so the shuffled one-process
+    // runs never share it with this test run alone.
+    std::string dir = MakeWorkDir("soundtools");
+    ASSERT_FALSE(dir.empty());
     for (const Case &c : cases) {
         std::string src = dir + "/bad.txt", err = dir + "/err.txt";
         std::ofstream(src) << c.source;
