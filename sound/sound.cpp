@@ -121,16 +121,24 @@ void RestoreMusic()
 void SoundTick()
 {
     for (int t = 0; t < TrackCount; t++) {
-        if (TrackFadeStep[t] == 0 || IsSoundPlaying(TrackHandles[t]) <= 0)
+        // A fade-out counts down whether or not the kit still plays the
+        // track: a track played once ends by the sound card's clock, and a
+        // missing file never plays, so the tables would otherwise depend on
+        // more than the frames run, and a replay recorded with sound would
+        // not play back without it. The kit hears only of tracks that play.
+        bool playing = IsSoundPlaying(TrackHandles[t]) > 0;
+        if (TrackFadeStep[t] == 0 || (TrackFadeStep[t] > 0 && !playing))
             continue;
         TrackVolume[t] += TrackFadeStep[t];
         if (TrackVolume[t] < 1) {
             TrackVolume[t] = 0;
-            HaltSound(TrackHandles[t]);
+            if (playing)
+                HaltSound(TrackHandles[t]);
         }
         if (TrackVolume[t] > MusicVolume)
             TrackVolume[t] = MusicVolume;
-        SetSoundVolume(TrackVolume[t] * 100, TrackHandles[t]);
+        if (playing)
+            SetSoundVolume(TrackVolume[t] * 100, TrackHandles[t]);
     }
     for (int n = 0; n < EffectCount; n++)
         if (EffectGuard[n] > 0)

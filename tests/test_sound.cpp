@@ -325,6 +325,13 @@ TEST_F(Sound, OnceOnlyTracksEndAndAreNotRestarted)
         EXPECT_EQ(PlayMusic(t), 0);
         RunFrames(2);
         EXPECT_EQ(IsSoundPlaying(TrackHandles[t]), 0) << "track " << t;
+        // Ended or not, its fade-out counts as the frames run: the tables
+        // must not depend on the sound card's clock.
+        StopMusicFast();
+        RunFrames(17);
+        EXPECT_EQ(TrackVolume[t], 5) << "track " << t;
+        RunFrames(1);
+        EXPECT_EQ(TrackVolume[t], 0) << "track " << t;
     }
 }
 
@@ -422,6 +429,9 @@ TEST_F(SoundFiles, MissingFilesLeaveEverySoundSilent)
     StopMusicFast();
     RunFrames(20, &heard);
     EXPECT_TRUE(Silent(heard));
+    // The volumes run as they do with the files there.
+    EXPECT_EQ(TrackVolume[TrackWorld], MusicVolume - 40);
+    EXPECT_EQ(TrackVolume[TrackGameOver], 0);
 }
 
 TEST_F(SoundFiles, EffectFallsBackToOggAndDamagedFilesGiveMinusOne)
