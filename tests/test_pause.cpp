@@ -588,6 +588,18 @@ TEST(PauseReplay, MenuHeldWhileClosingReopensIt)
     EXPECT_NE(s["Sprites"][BodySprite][0].num(), 144);     // the field frame between drew the hero
 }
 
+TEST(PauseReplay, TheFrameGoesOnWithTheWordReadBeforeTheMenu)
+{
+    std::string dir = MakeWorkDir("pause_replay_same_word");
+    // MENU with LEFT opens the menu; JUMP closes it, and the hero step of
+    // that frame still walks left, although nothing is held by then.
+    JsonValue s = RunReplay(dir, "1 NONE\n1 Z\n5 NONE\n1 A+LEFT\n15 NONE\n1 X\n20 NONE\n");
+    EXPECT_EQ(s["Loop"].json(), "field");
+    EXPECT_EQ(s["ScrollPairs"][1][1].num(), 0);   // closed
+    EXPECT_EQ(s["ActorDir"][0].num(), 6);
+    EXPECT_EQ(s["ActorX"][0].num(), 111);
+}
+
 TEST(PauseReplay, WingThroughTheRealProgram)
 {
     // From level 3's room (7, 6) with WING: MENU, up to WING, SHOT.
