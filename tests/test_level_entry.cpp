@@ -380,3 +380,24 @@ TEST(LevelEntry, AnnouncementShowsLevelOrWorldOnBlack)
     EXPECT_EQ(digits.size(), 8u);   // each level shows its own digit
     KeepLastPicture = false;
 }
+
+// A hole in a world room that is no level's entrance: nothing happens,
+// and no row outside the table is read.
+TEST(LevelEntry, HoleOfARoomThatIsNoEntranceLeadsNowhere)
+{
+    HeadlessKit();
+    for (int code : {0, RoomEntrance, RoomEntrance + 9, 255}) {
+        CurrentMap = MapWorld;
+        LevelIndex = -1;
+        RoomCode = code;
+        RoomX = RoomY = 4;
+        ActorX[0] = 50;
+        int before = PresentCounter;
+        EnterOrLeaveLevel();
+        EXPECT_EQ(PresentCounter, before) << code;
+        EXPECT_EQ(CurrentMap, MapWorld) << code;
+        EXPECT_EQ(LevelIndex, -1) << code;
+        EXPECT_EQ(RoomX, 4) << code;
+        EXPECT_EQ(ActorX[0], 50) << code;
+    }
+}
