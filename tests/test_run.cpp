@@ -53,6 +53,10 @@ TEST(Run, FramesLimitAndEscape)
     JsonValue s = ParseJson(ReadFileText(dir + "/s.json"));
     EXPECT_EQ(s["PresentCounter"].num(), 7);
     EXPECT_GT(ReadFileText(dir + "/s.png").size(), 100u);
+    // The limit counts the frames of this run, not the loaded count.
+    WriteFileText(dir + "/late.json", "{\"PresentCounter\": 1000}");
+    ASSERT_EQ(RunProgram(dir, "--headless --frames 5 --load-state late.json --dump-state l.json"), 0);
+    EXPECT_EQ(ParseJson(ReadFileText(dir + "/l.json"))["PresentCounter"].num(), 1005);
 
     // Escape during play ends the program after the frame it was read in.
     JsonValue e = RunReplay(dir, "70 NONE\n1 Z\n10 NONE\n1 ESC\n500 NONE\n");

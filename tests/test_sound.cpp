@@ -8,6 +8,7 @@
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cmath>
@@ -206,6 +207,24 @@ TEST_F(Sound, EveryOperationOnABadHandleDoesNothing)
         EXPECT_EQ(SetSoundVolume(9000, h), -1);
         EXPECT_EQ(SetSoundLoopPoint(100, h), -1);
     }
+}
+
+TEST_F(Sound, NumbersOutsideTheTablesAreIgnored)
+{
+    PlayMusic(TrackWorld);
+    RunFrames(1);
+    for (int n : {-1, EffectCount, 1000, INT_MIN})
+        PlaySe(n);
+    for (int n = 0; n < EffectCount; n++)
+        EXPECT_EQ(EffectGuard[n], 0) << n;
+    for (int n : {TrackCount, 99, INT_MAX})
+        EXPECT_EQ(PlayMusic(n), 0) << n;
+    EXPECT_EQ(CurrentTrack, TrackWorld);
+    EXPECT_EQ(TrackFadeStep[TrackWorld], 1);
+    // Any negative number only fades the current track out.
+    EXPECT_EQ(PlayMusic(-3), -3);
+    EXPECT_EQ(CurrentTrack, NoTrack);
+    EXPECT_EQ(TrackFadeStep[TrackWorld], -1);
 }
 
 TEST_F(Sound, PlayMusicOfTheCurrentTrackRestartsNothing)
