@@ -1,4 +1,5 @@
 // The frame step, the frame counter and the button word.
+#include "display/display.h"
 #include "driver/frame.h"
 #include "input/input.h"
 #include "platform/platform.h"
@@ -6,6 +7,8 @@
 #include "testutil.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -34,6 +37,32 @@ TEST(Frame, ClosedWindowEndsTheWaitWithoutPolling)
     EXPECT_EQ(PresentCounter - start, 10);
     EXPECT_EQ(HeldButtons(), 16);         // not polled
     EXPECT_EQ(WaitFrames(1), -1);         // and closed for good
+    HeadlessKit();
+}
+
+TEST(Frame, NothingIsRenderedOnceTheWindowHasClosed)
+{
+    // The last picture is the last one shown (for --screenshot), not what
+    // a sequence draws on its way out.
+    HeadlessKit();
+    bool keep = KeepLastPicture;
+    KeepLastPicture = true;
+    auto picture = [] {
+        ComposeLastPicture();
+        return std::vector<uint32_t>(BackBufferPixels(), BackBufferPixels() + BackWidth * BackHeight);
+    };
+    SetDisplayFlags(DisplayAll);
+    SetGauges(64, 64);
+    WaitFrames(1);
+    std::vector<uint32_t> shown = picture();
+    SetGauges(0, 0);
+    CloseWindowForTest();
+    EXPECT_EQ(WaitFrames(1), -1);
+    EXPECT_EQ(picture(), shown);
+    ReopenWindowForTest();
+    WaitFrames(1);
+    EXPECT_NE(picture(), shown);
+    KeepLastPicture = keep;
     HeadlessKit();
 }
 
