@@ -198,6 +198,29 @@ TEST_F(Sound, LevelsAreHundredthsOfADecibel)
     fs::remove_all("qwtest_sound_level");
 }
 
+TEST_F(Sound, AVolumeChangeGlidesInsteadOfJumping)
+{
+    const int rate = MixerRate();
+    WriteFile("qwtest_sound_glide/level.wav", ConstantWav(rate, rate, 1000));
+    SetSoundLoadMode(0);
+    int h = LoadSound("qwtest_sound_glide/level.wav", 1, -1);
+    ASSERT_GE(h, 1);
+    SetSoundVolume(10000, h);
+    StartSound(h, 3, 1);
+    Pull(1000);
+    SetSoundVolume(9000, h);   // -10 dB: 1000 becomes 316
+    std::vector<int16_t> heard = Pull(2048);
+    EXPECT_NEAR(heard[0], 1000, 2);
+    int at = 1;
+    for (; at < 2048 && heard[2 * at] != 316; at++)
+        ASSERT_LE(std::abs(heard[2 * at] - heard[2 * at - 2]), 2) << "frame " << at;
+    EXPECT_GT(at, 256);    // glided over hundreds of samples,
+    EXPECT_LE(at, 1024);   // and arrived within a few milliseconds
+    for (; at < 2048; at++)
+        ASSERT_EQ(heard[2 * at], 316) << "frame " << at;
+    fs::remove_all("qwtest_sound_glide");
+}
+
 TEST_F(Sound, EveryOperationOnABadHandleDoesNothing)
 {
     for (int h : {-1, 0, 9999}) {
