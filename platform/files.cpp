@@ -7,6 +7,8 @@
 #include <cstring>
 #include <map>
 
+#include <zlib.h>
+
 #if defined(_WIN32)
 #include <io.h>
 #include <windows.h>
@@ -36,15 +38,17 @@ int SetArchiveUse(int on) { ArchiveOn = on != 0; Archives.clear(); return 0; }
 int SetArchiveExtension(const char *ext) { ArchiveExt = ext ? ext : ""; Archives.clear(); return 0; }
 int SetArchiveKey(const char *key) { ArchiveKey = key ? key : ""; Archives.clear(); return 0; }
 
+// zlib's crc32 takes a 32-bit length: larger runs go in slices.
 uint32_t ArchiveCrc32(const unsigned char *data, size_t size)
 {
-    uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = 0; i < size; i++) {
-        crc ^= data[i];
-        for (int k = 0; k < 8; k++)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+    uLong crc = crc32(0L, Z_NULL, 0);
+    while (size > 0) {
+        uInt n = size > 0x40000000u ? 0x40000000u : (uInt)size;
+        crc = crc32(crc, data, n);
+        data += n;
+        size -= n;
     }
-    return ~crc;
+    return (uint32_t)crc;
 }
 
 static uint64_t SplitMix(uint64_t x)

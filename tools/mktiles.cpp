@@ -11,12 +11,13 @@
 //
 // Any fault in a source file stops the build with "file:line: message".
 
-#include <zlib.h>
+#include <png.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -366,59 +367,34 @@ static void DrawPlaceholder(int n)
     t[7 * 8 + 7] = shadow;  // marks the tile as a stand-in
 }
 
-static void PutBigEndian(std::vector<uint8_t> &out, uint32_t v)
-{
-    out.push_back(uint8_t(v >> 24));
-    out.push_back(uint8_t(v >> 16));
-    out.push_back(uint8_t(v >> 8));
-    out.push_back(uint8_t(v));
-}
-
-static void PutChunk(std::vector<uint8_t> &png, const char type[4], const std::vector<uint8_t> &data)
-{
-    PutBigEndian(png, uint32_t(data.size()));
-    size_t start = png.size();
-    png.insert(png.end(), type, type + 4);
-    png.insert(png.end(), data.begin(), data.end());
-    uLong crc = crc32(0L, Z_NULL, 0);
-    crc = crc32(crc, png.data() + start, uInt(png.size() - start));
-    PutBigEndian(png, uint32_t(crc));
-}
-
+// Through libpng's simplified writer, the same library the game reads the
+// sheet with.
 static bool WritePng(const fs::path &path)
 {
-    std::vector<uint8_t> raw;
-    raw.reserve(size_t(SheetHeight) * (1 + SheetWidth * 3));
+    std::vector<uint8_t> rgb;
+    rgb.reserve(size_t(SheetHeight) * SheetWidth * 3);
     for (int y = 0; y < SheetHeight; y++) {
-        raw.push_back(0);  // no row filter
         for (int x = 0; x < SheetWidth; x++) {
             int n = (y / 8) * SheetColumns + x / 8;
             Rgb c = Tiles[n][(y % 8) * 8 + x % 8];
-            raw.push_back(c.r);
-            raw.push_back(c.g);
-            raw.push_back(c.b);
+            rgb.push_back(c.r);
+            rgb.push_back(c.g);
+            rgb.push_back(c.b);
         }
     }
-    uLongf packedSize = compressBound(uLong(raw.size()));
-    std::vector<uint8_t> packed(packedSize);
-    if (compress2(packed.data(), &packedSize, raw.data(), uLong(raw.size()), 9) != Z_OK)
-        return Fail(path.string(), "compression failed");
-    packed.resize(packedSize);
-
-    std::vector<uint8_t> header;
-    PutBigEndian(header, SheetWidth);
-    PutBigEndian(header, SheetHeight);
-    header.push_back(8);  // bits per channel
-    header.push_back(2);  // RGB
-    header.push_back(0);
-    header.push_back(0);
-    header.push_back(0);
-
-    static constexpr uint8_t Signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    std::vector<uint8_t> png(Signature, Signature + 8);
-    PutChunk(png, "IHDR", header);
-    PutChunk(png, "IDAT", packed);
-    PutChunk(png, "IEND", {});
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = SheetWidth;
+    image.height = SheetHeight;
+    image.format = PNG_FORMAT_RGB;
+    png_alloc_size_t size = 0;
+    if (!png_image_write_get_memory_size(image, size, 0, rgb.data(), 0, nullptr))
+        return Fail(path.string(), std::string("cannot encode: ") + image.message);
+    std::vector<uint8_t> png(size);
+    if (!png_image_write_to_memory(&image, png.data(), &size, 0, rgb.data(), 0, nullptr))
+        return Fail(path.string(), std::string("cannot encode: ") + image.message);
+    png.resize(size);
 
     // Written beside the target and renamed, so a failed run never leaves a
     // half-written sheet that looks up to date.

@@ -5,7 +5,7 @@ add_executable(mksfx ${CMAKE_SOURCE_DIR}/tools/mksfx.cpp)
 add_executable(mkmusic ${CMAKE_SOURCE_DIR}/tools/mkmusic.cpp)
 foreach(tool mksfx mkmusic)
   target_include_directories(${tool} PRIVATE ${CMAKE_SOURCE_DIR})
-  target_link_libraries(${tool} PRIVATE PkgConfig::VORBIS)
+  target_link_libraries(${tool} PRIVATE PkgConfig::VORBISENC)
 endforeach()
 
 set(QW_SFX_SOURCE ${CMAKE_SOURCE_DIR}/assets/sfx/effects.sfx)

@@ -2,7 +2,7 @@
 # mktiles at build time.
 
 add_executable(mktiles ${CMAKE_SOURCE_DIR}/tools/mktiles.cpp)
-target_link_libraries(mktiles PRIVATE ZLIB::ZLIB)
+target_link_libraries(mktiles PRIVATE PNG::PNG)
 
 file(GLOB QW_TILE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/tiles/*.txt)
 
