@@ -47,6 +47,7 @@ static bool ParseCount(const char *text, long long low, long long high, long lon
 
 int main(int argc, char **argv)
 {
+    StartProcess(&argc, &argv, "qddat");
     const char *loadFile = nullptr;
     bool testCard = false;
     for (int i = 1; i < argc; i++) {

@@ -718,5 +718,12 @@ int WriteBackBufferPng(const char *file)
         rgb[i * 3 + 1] = BackBuffer[i] >> 8 & 255;
         rgb[i * 3 + 2] = BackBuffer[i] & 255;
     }
-    return png_image_write_to_file(&png, file, 0, rgb.data(), 0, nullptr) ? 0 : -1;
+    FILE *out = OpenFileUtf8(file, "wb");
+    if (!out)
+        return -1;
+    bool ok = png_image_write_to_stdio(&png, out, 0, rgb.data(), 0, nullptr) != 0;
+    ok = std::fclose(out) == 0 && ok;
+    if (!ok)
+        std::remove(file);
+    return ok ? 0 : -1;
 }

@@ -12,6 +12,8 @@
 #if defined(_WIN32)
 #include <io.h>
 #include <windows.h>
+
+std::wstring WidePath(const char *utf8);   // process.cpp
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -78,7 +80,7 @@ void ArchiveCrypt(unsigned char *data, size_t size, size_t position, const char 
 
 static bool ReadWholeFile(const std::string &path, std::vector<unsigned char> &out)
 {
-    FILE *f = std::fopen(path.c_str(), "rb");
+    FILE *f = OpenFileUtf8(path.c_str(), "rb");
     if (!f)
         return false;
     out.clear();
@@ -179,9 +181,13 @@ void SetDataSearchFolder(const char *folder)
 void MakeFileWritable(const char *name)
 {
 #if defined(_WIN32)
-    DWORD attributes = GetFileAttributesA(name);
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-        SetFileAttributesA(name, FILE_ATTRIBUTE_NORMAL);
+    // Normal, as the game always did: a hidden or system file could not be
+    // written over either.
+    std::wstring path = WidePath(name);
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    const DWORD barring = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & barring))
+        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
 #else
     struct stat st;
     if (stat(name, &st) == 0 && !(st.st_mode & S_IWUSR))
@@ -194,7 +200,8 @@ bool FlushFileToDisk(FILE *file)
     if (std::fflush(file) != 0)
         return false;
 #if defined(_WIN32)
-    return _commit(_fileno(file)) == 0;
+    HANDLE h = (HANDLE)_get_osfhandle(_fileno(file));
+    return h != INVALID_HANDLE_VALUE && FlushFileBuffers(h) != 0;
 #else
     return fsync(fileno(file)) == 0;
 #endif
@@ -219,7 +226,11 @@ static void SyncFolderOf(const char *name)
 bool ReplaceFileDurably(const char *from, const char *to)
 {
 #if defined(_WIN32)
-    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    // A write-through rename over the old file: one step on NTFS, and when
+    // it fails both files are as they were. (ReplaceFileW can fail halfway,
+    // ERROR_UNABLE_TO_MOVE_REPLACEMENT, with no file left under the name.)
+    return MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 #else
     if (std::rename(from, to) != 0)
         return false;

@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <sstream>
 
@@ -22,6 +21,14 @@
 #endif
 #if defined(__unix__)
 #include <sys/resource.h>
+#endif
+#if defined(_WIN32)
+#include <windows.h>
+#include <timeapi.h>
+#ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
+#define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
+#endif
+static void EndFrameTimer();
 #endif
 
 PlatformOptions Platform;
@@ -183,9 +190,16 @@ static int ReadCheckLine(const std::string &line)
 
 static bool LoadReplay(const std::string &file)
 {
-    std::ifstream in(file);
-    if (!in)
+    FILE *f = OpenFileUtf8(file.c_str(), "rb");
+    if (!f)
         return false;
+    std::string text;
+    char buf[4096];
+    size_t got;
+    while ((got = std::fread(buf, 1, sizeof buf, f)) > 0)
+        text.append(buf, got);
+    std::fclose(f);
+    std::istringstream in(text);
     std::string line;
     int lineNo = 0;
     while (std::getline(in, line)) {
@@ -399,7 +413,7 @@ int InitKit()
     }
     ReplayLoaded = true;
     if (!Platform.recordFile.empty()) {
-        RecordFile = std::fopen(Platform.recordFile.c_str(), "w");
+        RecordFile = OpenFileUtf8(Platform.recordFile.c_str(), "wb");   // the same bytes on every system
         if (!RecordFile) {
             std::fprintf(stderr, "quarrowind: cannot write the replay %s\n", Platform.recordFile.c_str());
             return -1;
@@ -483,6 +497,9 @@ int EndKit()
         return 0;
     if (Platform.frameStats)
         PrintFrameStats(stdout);
+#if defined(_WIN32)
+    EndFrameTimer();
+#endif
     EndAudio();
     EndJoypads();
     if (Scaled) SDL_DestroyTexture(Scaled);
@@ -518,6 +535,46 @@ long long PacingDelay(long long now, long long *start, long long *frames)
     return 0;           // a little late: show it now and catch up
 }
 
+#if defined(_WIN32)
+// A high-resolution waitable timer (Windows 10 1803 and later) wakes within
+// a fraction of a millisecond; older systems get an ordinary one with the
+// system timer at 1 ms.
+static HANDLE FrameTimer = nullptr;
+static bool FrameTimerTried = false, TimerPeriodSet = false;
+
+static void WaitOnFrameTimer(uint64_t deadline)
+{
+    if (!FrameTimerTried) {
+        FrameTimerTried = true;
+        FrameTimer = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,
+                                            TIMER_ALL_ACCESS);
+        if (!FrameTimer) {
+            TimerPeriodSet = timeBeginPeriod(1) == TIMERR_NOERROR;
+            FrameTimer = CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
+        }
+    }
+    uint64_t now = NowNs();
+    if (deadline <= now)
+        return;
+    LARGE_INTEGER due;
+    due.QuadPart = -(LONGLONG)((deadline - now + 99) / 100);   // relative, in 100 ns
+    if (FrameTimer && SetWaitableTimer(FrameTimer, &due, 0, nullptr, nullptr, FALSE))
+        WaitForSingleObject(FrameTimer, INFINITE);
+    else
+        Sleep((DWORD)((deadline - now) / 1000000));
+}
+
+static void EndFrameTimer()
+{
+    if (FrameTimer)
+        CloseHandle(FrameTimer);
+    if (TimerPeriodSet)
+        timeEndPeriod(1);
+    FrameTimer = nullptr;
+    FrameTimerTried = TimerPeriodSet = false;
+}
+#endif
+
 // Sleeps until the clock reads `deadline`. The thread is woken by the
 // system at the deadline itself, so nothing needs to spin for an even beat.
 static void SleepUntil(uint64_t deadline)
@@ -528,6 +585,8 @@ static void SleepUntil(uint64_t deadline)
     ts.tv_nsec = (long)(deadline % 1000000000u);
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
     }
+#elif defined(_WIN32)
+    WaitOnFrameTimer(deadline);
 #else
     // Whole milliseconds only: wake up to a millisecond early rather than late.
     for (uint64_t now = NowNs(); deadline >= now + 1000000; now = NowNs())

@@ -33,6 +33,19 @@ struct PlatformOptions {
 extern PlatformOptions Platform;
 
 // ---------------------------------------------------------------------------
+// The process, before anything else: main hands its arguments here. On
+// Windows they are read again as UTF-8 from the wide command line, output
+// goes to the console the program was started from (it has none of its
+// own), and a start without options, as a double-click gives, whose working
+// folder lacks `dataFolder` (or its archive) works in the program's own
+// folder. Elsewhere it changes nothing.
+void StartProcess(int *argc, char ***argv, const char *dataFolder);
+
+// Opens a file by its UTF-8 name (through the wide-character calls on
+// Windows); like fopen otherwise.
+FILE *OpenFileUtf8(const char *name, const char *mode);
+
+// ---------------------------------------------------------------------------
 // The installed program (home.cpp): with its data in <bin>/../share/quarrowind
 // it plays in the player's own folder, $XDG_DATA_HOME/quarrowind or
 // ~/.local/share/quarrowind, made on first start, and reads the installed

@@ -28,14 +28,16 @@ void WriteBytes(const std::string &path, const std::vector<unsigned char> &b)
 std::vector<unsigned char> PackTestArchive(const std::string &name)
 {
     std::string src = "testwork/" + name + "-src";
-    std::system(("rm -rf " + name + " " + src + " && mkdir -p " + src + "/sub").c_str());
+    RemoveTree(name);
+    RemoveTree(src);
+    MakeFolder(src + "/sub");
     WriteFileText(src + "/a.txt", "hello archive");
     std::string big(70000, 'x');
     for (size_t i = 0; i < big.size(); i++)
         big[i] = (char)(i * 7);
     WriteFileText(src + "/sub/b.bin", big);
-    std::string cmd = "'" QW_BUILD_DIR "/mkarchive' " + src + " " + name + ".dat 4711";
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    std::string cmd = Quoted(QW_BUILD_DIR "/mkarchive") + " " + src + " " + name + ".dat 4711";
+    EXPECT_EQ(RunCommand(cmd), 0);
     return ReadBytes(name + ".dat");
 }
 
@@ -69,14 +71,14 @@ TEST(Archive, ReadsPackedFilesWithEitherSeparator)
 TEST(Archive, TheFolderIsPreferred)
 {
     PackTestArchive("arc2");
-    std::system("mkdir -p arc2");
+    MakeFolder("arc2");
     WriteFileText("arc2/a.txt", "from the folder");
     UseArchive(Key);
     std::vector<unsigned char> out;
     ASSERT_TRUE(KitReadFile("arc2/a.txt", out));
     EXPECT_EQ(std::string(out.begin(), out.end()), "from the folder");
     ASSERT_TRUE(KitReadFile("arc2/sub/b.bin", out));   // what the folder lacks
-    std::system("rm -rf arc2");
+    RemoveTree("arc2");
 }
 
 TEST(Archive, DamageReadsAsMissingFiles)
@@ -116,7 +118,7 @@ TEST(Archive, DamageReadsAsMissingFiles)
 
 TEST(TileSheet, DamagedFilesGiveMinusOne)
 {
-    std::system("mkdir -p testwork/png");
+    MakeFolder("testwork/png");
     SetArchiveUse(0);
     int slots[512] = {};
     EXPECT_EQ(LoadDividedImage("testwork/png/none.png", 464, 16, 29, 8, 8, slots), -1);

@@ -31,7 +31,8 @@ void PressFresh(int word)
 TEST(Prompt, QuitAndSaveEndBothAddAHundredAndEndTheGame)
 {
     HeadlessKit();
-    std::system("mkdir -p testwork/prompt && rm -f testwork/prompt/qdww.sav");
+    MakeFolder("testwork/prompt");
+    std::remove("testwork/prompt/qdww.sav");
     const char *file = "testwork/prompt/qdww.sav";
     SaveFileName = file;
     const struct { int press; bool saved; } cases[] = {

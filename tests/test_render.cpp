@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -48,7 +49,7 @@ protected:
     static void SetUpTestSuite()
     {
         // One file per process: CTest runs the tests side by side.
-        std::system("mkdir -p testwork/render");
+        std::filesystem::create_directories("testwork/render");
         std::string sheet = "testwork/render/sheet-" + std::to_string(getpid()) + ".png";
         WriteSheet(sheet.c_str());
         SetTransparentColor(0, 0, 255);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
@@ -359,7 +360,7 @@ TEST(RoomData, GeneratorNamesFileAndLineOfBadInput)
         {"incomplete hole", room + "#####@@@@#######\n" + rows.substr(17), ":1:"},
     };
     std::string dir = std::string(QW_BUILD_DIR) + "/roomdata-test";
-    std::system(("mkdir -p " + dir).c_str());
+    std::filesystem::create_directories(dir);
     for (const Case &c : cases) {
         std::string src = dir + "/bad.txt", err = dir + "/err.txt";
         std::ofstream(src) << c.text;

@@ -67,7 +67,7 @@ TEST(Run, FramesLimitAndEscape)
 TEST(Run, BadOptionsAndMissingData)
 {
     std::string dir = MakeWorkDir("nodata");
-    std::system(("rm '" + dir + "/qddat'").c_str());
+    RemoveTree(dir + "/qddat");
     EXPECT_EQ(RunProgram(dir, "--headless --frames 3"), 255);
     EXPECT_NE(ReadFileText(dir + "/stderr.txt").find("qd_col.png"), std::string::npos);
     EXPECT_EQ(RunProgram(dir, "--frames"), 2);

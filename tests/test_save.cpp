@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <sys/stat.h>
 
 namespace {
@@ -229,17 +230,19 @@ TEST_F(SaveFile, FailedWriteLeavesTheOldSaveWhole)
     std::string tmp = path + ".tmp";
 
     // The temporary file cannot be created.
-    ASSERT_EQ(mkdir(tmp.c_str(), 0755), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(tmp));
     WriteSave();
     EXPECT_EQ(ReadBytes(path), old);
-    ASSERT_EQ(rmdir(tmp.c_str()), 0);
+    ASSERT_TRUE(std::filesystem::remove(tmp));
 
+#if !defined(_WIN32)   // Windows has no full device to write into
     // The disk fills up in the middle of the write.
     ASSERT_EQ(symlink("/dev/full", tmp.c_str()), 0);
     WriteSave();
     EXPECT_EQ(ReadBytes(path), old);
     struct stat st;
     EXPECT_NE(lstat(tmp.c_str(), &st), 0) << "the failed temporary file must go";
+#endif
 
     // With room again the new save replaces the old one whole.
     WriteSave();

@@ -15,14 +15,20 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
+#endif
 
 class JsonValue {
 public:
@@ -108,23 +114,94 @@ inline void WriteFileText(const std::string &path, const std::string &text)
     out << text;
 }
 
-// A fresh scratch working folder holding a link to the built data folder,
-// under the test program's own working folder.
+// Folders and shell commands the same way on Linux and under Windows.
+inline void MakeFolder(const std::string &path)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+}
+inline void RemoveTree(const std::string &path)
+{
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+}
+// A path quoted for the shell that std::system runs.
+inline std::string Quoted(const std::string &path)
+{
+#if defined(_WIN32)
+    return "\"" + path + "\"";
+#else
+    return "'" + path + "'";
+#endif
+}
+// std::system's status: 0 when the command ran and succeeded.
+inline int RunCommand(const std::string &cmd)
+{
+#if defined(_WIN32)
+    // cmd.exe takes off the outer quotes of /c's text; these are the spare pair.
+    return std::system(("\"" + cmd + "\"").c_str());
+#else
+    return std::system(cmd.c_str());
+#endif
+}
+
+// A fresh scratch working folder, under the test program's own working
+// folder, holding the built data folder (a link to it; a copy on Windows,
+// where links need privileges).
 inline std::string MakeWorkDir(const std::string &name)
 {
-    char here[4096];
-    if (!getcwd(here, sizeof here))
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    std::string dir = fs::current_path(ec).generic_string() + "/testwork/" + name;
+    fs::remove_all(dir, ec);
+    if (!fs::create_directories(dir, ec))
         return "";
-    std::string dir = std::string(here) + "/testwork/" + name;
-    std::string cmd = "rm -rf '" + dir + "' && mkdir -p '" + dir + "' && ln -s '" QW_DATA_DIR "' '" +
-                      dir + "/qddat'";
-    if (std::system(cmd.c_str()) != 0)
-        return "";
-    return dir;
+#if defined(_WIN32)
+    fs::copy(QW_DATA_DIR, dir + "/qddat", fs::copy_options::recursive, ec);
+#else
+    fs::create_directory_symlink(QW_DATA_DIR, dir + "/qddat", ec);
+#endif
+    return ec ? "" : dir;
 }
 
 // Runs the program in workdir with the given options; returns its exit
 // status (255 for the program's -1), or -1000 when it could not run.
+#if defined(_WIN32)
+inline int RunProgram(const std::string &workdir, const std::string &args)
+{
+    auto wide = [](const std::string &s) { return std::filesystem::path(s).wstring(); };
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE out = CreateFileW(wide(workdir + "/stdout.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE err = CreateFileW(wide(workdir + "/stderr.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    si.hStdOutput = out;
+    si.hStdError = err;
+    std::wstring line = wide("\"" QW_BINARY "\" " + args);
+    PROCESS_INFORMATION pi{};
+    BOOL started = out != INVALID_HANDLE_VALUE && err != INVALID_HANDLE_VALUE &&
+                   CreateProcessW(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr,
+                                  wide(workdir).c_str(), &si, &pi);
+    DWORD code = 0;
+    if (started) {
+        WaitForSingleObject(pi.hProcess, INFINITE);
+        GetExitCodeProcess(pi.hProcess, &code);
+        CloseHandle(pi.hProcess);
+        CloseHandle(pi.hThread);
+    }
+    if (out != INVALID_HANDLE_VALUE)
+        CloseHandle(out);
+    if (err != INVALID_HANDLE_VALUE)
+        CloseHandle(err);
+    if (!started || (code & 0xF0000000u) == 0xC0000000u)   // an exception ended it
+        return -1000;
+    return (int)(code & 255);
+}
+#else
 inline int RunProgram(const std::string &workdir, const std::string &args)
 {
     std::string cmd = "cd '" + workdir + "' && '" QW_BINARY "' " + args + " >stdout.txt 2>stderr.txt";
@@ -133,6 +210,7 @@ inline int RunProgram(const std::string &workdir, const std::string &args)
         return -1000;
     return WEXITSTATUS(rc);
 }
+#endif
 inline int RunGame(const std::string &workdir, const std::string &args) { return RunProgram(workdir, args); }
 
 // The state dump a run wrote; a missing or empty file fails the test.

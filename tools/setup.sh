@@ -7,10 +7,16 @@ BUILD_DIR=${BUILD_DIR:-$ROOT/build}
 QW_PACKAGES="g++ cmake make pkg-config libsdl2-dev libpng-dev zlib1g-dev libogg-dev
   libvorbis-dev libgtest-dev googletest libbenchmark-dev nlohmann-json3-dev
   desktop-file-utils appstream dpkg-dev"
+# The Windows build (./test --windows, ./release) also needs these: the
+# cross compiler, Wine for its tests, and what unpacks Debian's sources.
+QW_WINDOWS_PACKAGES="g++-mingw-w64-x86-64 mingw-w64 wine64 dpkg-dev xz-utils bzip2"
+WINDOWS_DIR=${WINDOWS_DIR:-$ROOT/build-windows}
 
+# qw_install_missing [windows]
 qw_install_missing() {
-    local missing=""
-    for p in $QW_PACKAGES; do
+    local missing="" wanted=$QW_PACKAGES
+    [ "${1:-}" = windows ] && wanted="$wanted $QW_WINDOWS_PACKAGES"
+    for p in $wanted; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
     done
     [ -z "$missing" ] && return 0
@@ -26,4 +32,19 @@ qw_build() {
     jobs=$(nproc 2>/dev/null || echo 2)
     cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
     cmake --build "$BUILD_DIR" -j "$jobs"
+}
+
+# The Windows program from the same tree: the libraries from Debian's
+# sources (once, cached in build-windows/prefix), then the game, its tests
+# and benchmarks, and the release zip. Needs the native build (qw_build)
+# first: its tools make the data.
+qw_build_windows() {
+    local jobs
+    jobs=$(nproc 2>/dev/null || echo 2)
+    QW_JOBS=$jobs "$ROOT/tools/windows-deps.sh" "$WINDOWS_DIR"
+    cmake -S "$ROOT" -B "$WINDOWS_DIR" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQW_HOST_BUILD="$BUILD_DIR" "$@" >/dev/null
+    cmake --build "$WINDOWS_DIR" -j "$jobs"
+    (cd "$WINDOWS_DIR" && cpack -G ZIP >/dev/null)
+    echo "Release: $(ls "$WINDOWS_DIR"/quarrowind-*-win64.zip)"
 }

@@ -1,0 +1,21 @@
+# Tests of a cross build that run on the build machine: the Windows program
+# under Wine against the native build's program (tools/crosscheck.sh).
+set(QW_CROSS_ENV
+  QW_LINUX=${QW_HOST_PROGRAM}
+  QW_WINDOWS=$<TARGET_FILE:quarrowind>
+  QW_DATA=${QW_HOST_DATA_DIR}
+  QW_WORK=${CMAKE_BINARY_DIR}/crosscheck)
+set(qw_check ${CMAKE_SOURCE_DIR}/tools/crosscheck.sh)
+file(GLOB QW_CROSS_REPLAYS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/crosscheck/*.replay)
+foreach(replay ${QW_CROSS_REPLAYS})
+  get_filename_component(name ${replay} NAME_WE)
+  add_test(NAME CrossCheck.${name} COMMAND ${qw_check} replay ${replay})
+  list(APPEND qw_cross_tests CrossCheck.${name})
+endforeach()
+add_test(NAME CrossCheck.LongWander COMMAND ${qw_check} wander)
+add_test(NAME CrossCheck.SaveWrittenByEitherIsReadByBoth COMMAND ${qw_check} save)
+add_test(NAME CrossCheck.ReleaseZipPlaysLikeLinux COMMAND ${qw_check} release
+  ${CMAKE_BINARY_DIR}/${QW_RELEASE_NAME}.zip)
+list(APPEND qw_cross_tests CrossCheck.LongWander CrossCheck.SaveWrittenByEitherIsReadByBoth
+  CrossCheck.ReleaseZipPlaysLikeLinux)
+set_tests_properties(${qw_cross_tests} PROPERTIES ENVIRONMENT "${QW_CROSS_ENV}")
