@@ -19,3 +19,6 @@ add_test(NAME CrossCheck.ReleaseZipPlaysLikeLinux COMMAND ${qw_check} release
 list(APPEND qw_cross_tests CrossCheck.LongWander CrossCheck.SaveWrittenByEitherIsReadByBoth
   CrossCheck.ReleaseZipPlaysLikeLinux)
 set_tests_properties(${qw_cross_tests} PROPERTIES ENVIRONMENT "${QW_CROSS_ENV}")
+
+# The benchmarks run under Wine too (briefly: only that they run).
+add_test(NAME CrossCheck.BenchmarksRun COMMAND quarrowind-bench --benchmark_min_time=0.01)
