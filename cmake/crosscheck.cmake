@@ -16,7 +16,10 @@ add_test(NAME CrossCheck.LongWander COMMAND ${qw_check} wander)
 add_test(NAME CrossCheck.SaveWrittenByEitherIsReadByBoth COMMAND ${qw_check} save)
 add_test(NAME CrossCheck.ReleaseZipPlaysLikeLinux COMMAND ${qw_check} release
   ${CMAKE_BINARY_DIR}/${QW_RELEASE_NAME}.zip)
-list(APPEND qw_cross_tests CrossCheck.LongWander CrossCheck.SaveWrittenByEitherIsReadByBoth
+add_test(NAME CrossCheck.NamesBeyondAscii COMMAND ${qw_check} names)
+add_test(NAME CrossCheck.StartedWithoutOptionsWorksInItsOwnFolder COMMAND ${qw_check} doubleclick
+  ${CMAKE_BINARY_DIR}/${QW_RELEASE_NAME}.zip)
+list(APPEND qw_cross_tests CrossCheck.StartedWithoutOptionsWorksInItsOwnFolder CrossCheck.NamesBeyondAscii CrossCheck.LongWander CrossCheck.SaveWrittenByEitherIsReadByBoth
   CrossCheck.ReleaseZipPlaysLikeLinux)
 set_tests_properties(${qw_cross_tests} PROPERTIES ENVIRONMENT "${QW_CROSS_ENV}")
 

@@ -6,11 +6,15 @@
 # replay recorded on the way and the save file.
 #
 #   crosscheck.sh replay FILE      one replay
-#   crosscheck.sh wander           a long generated walk (60000 polls, 13 minutes of play)
+#   crosscheck.sh wander           a long generated walk (13 minutes of play)
 #   crosscheck.sh save             a save written by each program is read
 #                                  by the other (game over, SAVEEND, CONTINUE)
 #   crosscheck.sh release ZIP      the unpacked release zip (its keyed
 #                                  archive, its DLLs) plays like Linux
+#   crosscheck.sh names            file and folder names beyond ASCII
+#   crosscheck.sh doubleclick ZIP  started without options from another
+#                                  folder (in a window, under Xvfb), the
+#                                  unpacked game works in its own folder
 #
 # Environment: QW_LINUX and QW_WINDOWS (the programs), QW_DATA (the data
 # folder), QW_WORK (a scratch folder). CTest sets them (cmake/crosscheck.cmake).
@@ -120,6 +124,7 @@ save)
 release)
     zip=${2:?zip file}
     [ -f "$zip" ] || { fail "no release zip $zip: make it first (cpack in the build folder)"; exit 1; }
+    zip=$(realpath "$zip")
     rm -rf "$QW_WORK/release" && mkdir -p "$QW_WORK/release"
     (cd "$QW_WORK/release" && cmake -E tar xf "$zip")
     folder=$(find "$QW_WORK/release" -mindepth 1 -maxdepth 1 -type d | head -1)
@@ -135,6 +140,51 @@ release)
     QW_WINDOWS=$folder/quarrowind.exe
     run windows "$folder" "$QW_WORK/release/wander.replay"
     same release "$QW_WORK/release-linux" "$folder"
+    ;;
+names)
+    # UTF-8 on the command line, in the working folder's name and in every
+    # file the program opens or writes, as Windows users name things.
+    dir="$QW_WORK/names/Spielstände – ünïcødé 測試"
+    fresh "$dir"
+    fresh "$QW_WORK/names/linux"
+    replay=$here/tests/crosscheck/world.replay
+    cp "$replay" "$dir/wég.txt"
+    (cd "$dir" && "$WINE" "$QW_WINDOWS" --headless --play "wég.txt" --record "rëc.txt" \
+        --dump-state "stäte 測試.json" --screenshot "bïld.png" >stdout.txt 2>stderr.txt) ||
+        fail "the Windows program ended with status $? in $dir: $(head -c 400 "$dir/stderr.txt")"
+    for f in "rëc.txt" "stäte 測試.json" "bïld.png" qdww.sav; do
+        [ -s "$dir/$f" ] || fail "no $f in $dir"
+    done
+    run linux "$QW_WORK/names/linux" "$replay"
+    cmp -s <(tr -d '\r' <"$dir/stäte 測試.json") "$QW_WORK/names/linux/state.json" ||
+        fail "names: the state dump differs from Linux's"
+    cmp -s "$dir/bïld.png" "$QW_WORK/names/linux/shot.png" || fail "names: the screenshot differs"
+    ;;
+doubleclick)
+    zip=${2:?zip file}
+    [ -f "$zip" ] || { fail "no release zip $zip"; exit 1; }
+    zip=$(realpath "$zip")
+    command -v xvfb-run >/dev/null || { fail "xvfb-run is not installed"; exit 1; }
+    rm -rf "$QW_WORK/doubleclick" && mkdir -p "$QW_WORK/doubleclick/elsewhere"
+    (cd "$QW_WORK/doubleclick" && cmake -E tar xf "$zip")
+    folder=$(find "$QW_WORK/doubleclick" -mindepth 1 -maxdepth 1 -type d -name 'quarrowind-*' | head -1)
+    # The title creates the save file: where it appears is the working folder.
+    cat >"$QW_WORK/doubleclick/start.sh" <<EOF
+cd "$QW_WORK/doubleclick/elsewhere"
+"$WINE" "$folder/quarrowind.exe" >"$QW_WORK/doubleclick/stderr.txt" 2>&1 &
+game=\$!
+for i in \$(seq 1 300); do
+    { [ -e "$folder/qdww.sav" ] || [ -e qdww.sav ]; } && break
+    kill -0 \$game 2>/dev/null || break
+    sleep 0.1
+done
+sleep 0.5
+kill \$game 2>/dev/null || true
+wait \$game 2>/dev/null || true
+EOF
+    xvfb-run -a -s "-screen 0 640x480x24" bash "$QW_WORK/doubleclick/start.sh" >/dev/null 2>&1 || true
+    [ -s "$folder/qdww.sav" ] || fail "doubleclick: no save file in the game's folder $folder"
+    [ ! -e "$QW_WORK/doubleclick/elsewhere/qdww.sav" ] || fail "doubleclick: the save went into the starting folder"
     ;;
 *)
     sed -n '2,/^set -e/p' "$0" | sed '$d'

@@ -8,9 +8,13 @@ QW_PACKAGES="g++ cmake make pkg-config libsdl2-dev libpng-dev zlib1g-dev libogg-
   libvorbis-dev libgtest-dev googletest libbenchmark-dev nlohmann-json3-dev
   desktop-file-utils appstream dpkg-dev"
 # The Windows build (./test --windows, ./release) also needs these: the
-# cross compiler, Wine for its tests, and what unpacks Debian's sources.
-QW_WINDOWS_PACKAGES="g++-mingw-w64-x86-64 mingw-w64 wine64 dpkg-dev xz-utils bzip2"
+# cross compiler, Wine and Xvfb for its tests, and what unpacks Debian's
+# sources.
+QW_WINDOWS_PACKAGES="g++-mingw-w64-x86-64 mingw-w64 wine64 dpkg-dev xz-utils bzip2 xvfb xauth"
 WINDOWS_DIR=${WINDOWS_DIR:-$ROOT/build-windows}
+# The libraries' prefix; QW_WINDOWS_CACHE moves it (and the sources) out of
+# the tree, to be kept between fresh clones.
+WINDOWS_PREFIX=${QW_WINDOWS_CACHE:-$WINDOWS_DIR}/prefix
 
 # qw_install_missing [windows]
 qw_install_missing() {
@@ -43,7 +47,7 @@ qw_build_windows() {
     jobs=$(nproc 2>/dev/null || echo 2)
     QW_JOBS=$jobs "$ROOT/tools/windows-deps.sh" "$WINDOWS_DIR"
     cmake -S "$ROOT" -B "$WINDOWS_DIR" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" \
-        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQW_HOST_BUILD="$BUILD_DIR" "$@" >/dev/null
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQW_HOST_BUILD="$BUILD_DIR" -DQW_WINDOWS_PREFIX="$WINDOWS_PREFIX" "$@" >/dev/null
     cmake --build "$WINDOWS_DIR" -j "$jobs"
     (cd "$WINDOWS_DIR" && cpack -G ZIP >/dev/null)
     echo "Release: $(ls "$WINDOWS_DIR"/quarrowind-*-win64.zip)"

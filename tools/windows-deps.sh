@@ -5,6 +5,10 @@
 #
 #   tools/windows-deps.sh [BUILD-WINDOWS-FOLDER]
 #
+# The prefix and the sources go into that folder (build-windows/ by
+# default), or into $QW_WINDOWS_CACHE when it is set, so that several
+# clones or fresh ones can share them.
+#
 # The sources come through apt from the deb-src twins of the machine's own
 # apt sources (the same sites, with the type changed), kept in a private apt
 # state under build-windows/deps/apt, so the machine's apt is not touched.
@@ -20,7 +24,8 @@
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-OUT=$(mkdir -p "${1:-$ROOT/build-windows}" && cd "${1:-$ROOT/build-windows}" && pwd)
+OUT=${QW_WINDOWS_CACHE:-${1:-$ROOT/build-windows}}
+OUT=$(mkdir -p "$OUT" && cd "$OUT" && pwd)
 DEPS=$OUT/deps
 PREFIX=$OUT/prefix
 TOOLCHAIN=$ROOT/cmake/mingw-w64.cmake
