@@ -12,6 +12,17 @@ foreach(replay ${QW_CROSS_REPLAYS})
   add_test(NAME CrossCheck.${name} COMMAND ${qw_check} replay ${replay})
   list(APPEND qw_cross_tests CrossCheck.${name})
 endforeach()
+# The long replays of tests/replays, each from its state file if it has one.
+file(STRINGS ${CMAKE_SOURCE_DIR}/tests/replays/LIST qw_long)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/replays/LIST)
+foreach(name ${qw_long})
+  set(state "")
+  if(EXISTS ${CMAKE_SOURCE_DIR}/tests/replays/${name}.json)
+    set(state ${CMAKE_SOURCE_DIR}/tests/replays/${name}.json)
+  endif()
+  add_test(NAME CrossCheck.long-${name} COMMAND ${qw_check} replay ${CMAKE_SOURCE_DIR}/tests/replays/${name}.txt ${state})
+  list(APPEND qw_cross_tests CrossCheck.long-${name})
+endforeach()
 add_test(NAME CrossCheck.LongWander COMMAND ${qw_check} wander)
 add_test(NAME CrossCheck.SaveWrittenByEitherIsReadByBoth COMMAND ${qw_check} save)
 add_test(NAME CrossCheck.ReleaseZipPlaysLikeLinux COMMAND ${qw_check} release
@@ -22,6 +33,13 @@ add_test(NAME CrossCheck.StartedWithoutOptionsWorksInItsOwnFolder COMMAND ${qw_c
 list(APPEND qw_cross_tests CrossCheck.StartedWithoutOptionsWorksInItsOwnFolder CrossCheck.NamesBeyondAscii CrossCheck.LongWander CrossCheck.SaveWrittenByEitherIsReadByBoth
   CrossCheck.ReleaseZipPlaysLikeLinux)
 set_tests_properties(${qw_cross_tests} PROPERTIES ENVIRONMENT "${QW_CROSS_ENV}")
+
+# The zip the release tests unpack, packed afresh first.
+add_test(NAME CrossCheck.MakeReleaseZip COMMAND ${CMAKE_CPACK_COMMAND} -G ZIP
+  --config ${CMAKE_BINARY_DIR}/CPackConfig.cmake WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+set_tests_properties(CrossCheck.MakeReleaseZip PROPERTIES FIXTURES_SETUP ReleaseZip)
+set_tests_properties(CrossCheck.ReleaseZipPlaysLikeLinux CrossCheck.StartedWithoutOptionsWorksInItsOwnFolder
+  PROPERTIES FIXTURES_REQUIRED ReleaseZip)
 
 # The benchmarks run under Wine too (briefly: only that they run).
 add_test(NAME CrossCheck.BenchmarksRun COMMAND quarrowind-bench --benchmark_min_time=0.01)

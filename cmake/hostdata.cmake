@@ -23,8 +23,11 @@ add_custom_target(qwgenerated
   COMMAND ${CMAKE_COMMAND} --build ${QW_HOST_BUILD} --target qddat qwgenerated qwicon qddat-archive
   COMMENT "Bringing the data of the native build in ${QW_HOST_BUILD} up to date"
   VERBATIM)
+# The data folder, and beside it what the tools made for the tests alone.
 add_custom_target(qddat ALL
-  COMMAND ${CMAKE_COMMAND} -E copy_directory ${QW_HOST_DATA_DIR} ${QD_DATA_DIR}
+  COMMAND ${CMAKE_COMMAND} -DFROM=${QW_HOST_DATA_DIR} -DTO=${QD_DATA_DIR} -P ${CMAKE_SOURCE_DIR}/cmake/copytree.cmake
+  COMMAND ${CMAKE_COMMAND} -DFROM=${QW_HOST_BUILD}/music-check -DTO=${CMAKE_BINARY_DIR}/music-check
+    -P ${CMAKE_SOURCE_DIR}/cmake/copytree.cmake
   COMMENT "Copying the data folder from ${QW_HOST_BUILD}"
   VERBATIM)
 add_dependencies(qddat qwgenerated)

@@ -272,7 +272,7 @@ namespace {
 // Writes `json` and reads it as --load-state would before start-up.
 int CheckText(const std::string &json)
 {
-    std::system("mkdir -p testwork/state");
+    MakeFolder("testwork/state");
     std::string file = "testwork/state/file-" + std::to_string(getpid()) + ".json";
     WriteFileText(file, json);
     int r = CheckStateFile(file.c_str());
@@ -445,10 +445,10 @@ TEST(StateFile, BadFilesStopTheProgramWithOneLine)
     // the program would otherwise end at the window (255), not at the file.
     std::string dir = MakeWorkDir("badstate_window");
     WriteFileText(dir + "/bad.json", "{\"RoomZ\": 1}");
-    setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+    SetEnv("SDL_VIDEODRIVER", "no-such-driver");
     EXPECT_EQ(RunProgram(dir, "--frames 1 --load-state bad.json"), 2);
     EXPECT_EQ(RunProgram(dir, "--frames 1"), 255);   // the window cannot open there
-    unsetenv("SDL_VIDEODRIVER");
+    UnsetEnv("SDL_VIDEODRIVER");
     EXPECT_EQ(RunProgram(dir, "--headless --load-state missing.json"), 2);
     EXPECT_NE(ReadFileText(dir + "/stderr.txt").find("missing.json"), std::string::npos);
 }
@@ -975,7 +975,7 @@ TEST(StateReadme, ListsEveryKeyWithItsValues)
     std::string shown = readme.substr(a + open.size(), b - a - open.size());
     std::string table = KeyTable();
     if (shown != table) {
-        std::system("mkdir -p testwork");
+        MakeFolder("testwork");
         WriteFileText("testwork/state-keys.md", table);
     }
     EXPECT_EQ(shown, table) << "The README's table of state keys is not the game's: paste "

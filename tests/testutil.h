@@ -125,6 +125,23 @@ inline void RemoveTree(const std::string &path)
     std::error_code ec;
     std::filesystem::remove_all(path, ec);
 }
+// The environment that programs started from here inherit.
+inline void SetEnv(const char *name, const char *value)
+{
+#if defined(_WIN32)
+    _putenv_s(name, value);
+#else
+    setenv(name, value, 1);
+#endif
+}
+inline void UnsetEnv(const char *name)
+{
+#if defined(_WIN32)
+    _putenv_s(name, "");   // an empty value removes it there
+#else
+    unsetenv(name);
+#endif
+}
 // A path quoted for the shell that std::system runs.
 inline std::string Quoted(const std::string &path)
 {
@@ -170,10 +187,13 @@ inline std::string MakeWorkDir(const std::string &name)
 inline int RunProgram(const std::string &workdir, const std::string &args)
 {
     auto wide = [](const std::string &s) { return std::filesystem::path(s).wstring(); };
+    // Shared for writing too: a helper process that the window system
+    // starts (Wine's desktop) may keep an inherited copy open.
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE out = CreateFileW(wide(workdir + "/stdout.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    HANDLE out = CreateFileW(wide(workdir + "/stdout.txt").c_str(), GENERIC_WRITE, share, &inherit,
                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    HANDLE err = CreateFileW(wide(workdir + "/stderr.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+    HANDLE err = CreateFileW(wide(workdir + "/stderr.txt").c_str(), GENERIC_WRITE, share, &inherit,
                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     STARTUPINFOW si{};
     si.cb = sizeof si;

@@ -5,7 +5,8 @@
 # dump (line ends aside: the dump is written as text), screenshot, the
 # replay recorded on the way and the save file.
 #
-#   crosscheck.sh replay FILE      one replay
+#   crosscheck.sh replay FILE [STATE]   one replay, from the state file
+#                                  STATE (--load-state) when given
 #   crosscheck.sh wander           a long generated walk (13 minutes of play)
 #   crosscheck.sh save             a save written by each program is read
 #                                  by the other (game over, SAVEEND, CONTINUE)
@@ -30,21 +31,25 @@ fail() { echo "crosscheck: $*" >&2; failures=$((failures + 1)); }
 # A fresh working folder $1 with the data folder and, if given, the save $2.
 fresh() {
     rm -rf "$1" && mkdir -p "$1"
-    ln -s "$QW_DATA" "$1/qddat"
+    ln -sfn "$QW_DATA" "$1/qddat"
     if [ -n "${2:-}" ]; then cp "$2" "$1/qdww.sav"; fi
 }
 
-# run SYSTEM FOLDER REPLAY: the program of SYSTEM (linux or windows) plays
-# REPLAY in FOLDER; its exit status goes to FOLDER/status.
+# run SYSTEM FOLDER REPLAY [STATE]: the program of SYSTEM (linux or
+# windows) plays REPLAY in FOLDER, from STATE if given; its exit status
+# goes to FOLDER/status.
 run() {
     local system=$1 dir=$2 replay=$3 rc=0
+    local options=(--headless --play replay.txt --record recorded.txt --dump-state state.json --screenshot shot.png)
     cp "$replay" "$dir/replay.txt"
+    if [ -n "${4:-}" ]; then
+        cp "$4" "$dir/start.json"
+        options+=(--load-state start.json)
+    fi
     if [ "$system" = linux ]; then
-        (cd "$dir" && "$QW_LINUX" --headless --play replay.txt --record recorded.txt \
-            --dump-state state.json --screenshot shot.png >stdout.txt 2>stderr.txt) || rc=$?
+        (cd "$dir" && "$QW_LINUX" "${options[@]}" >stdout.txt 2>stderr.txt) || rc=$?
     else
-        (cd "$dir" && "$WINE" "$QW_WINDOWS" --headless --play replay.txt --record recorded.txt \
-            --dump-state state.json --screenshot shot.png >stdout.txt 2>stderr.txt) || rc=$?
+        (cd "$dir" && "$WINE" "$QW_WINDOWS" "${options[@]}" >stdout.txt 2>stderr.txt) || rc=$?
     fi
     echo "$rc" >"$dir/status"
     [ -s "$dir/state.json" ] || fail "$system wrote no state dump in $dir: $(head -c 400 "$dir/stderr.txt")"
@@ -67,12 +72,12 @@ same() {
     done
 }
 
-pair() {   # NAME REPLAY [SAVE]: both programs play REPLAY and must agree
-    local name=$1 replay=$2 save=${3:-}
+pair() {   # NAME REPLAY [SAVE [STATE]]: both programs play REPLAY and must agree
+    local name=$1 replay=$2 save=${3:-} state=${4:-}
     fresh "$QW_WORK/$name/linux" "$save"
     fresh "$QW_WORK/$name/windows" "$save"
-    run linux "$QW_WORK/$name/linux" "$replay"
-    run windows "$QW_WORK/$name/windows" "$replay"
+    run linux "$QW_WORK/$name/linux" "$replay" "$state"
+    run windows "$QW_WORK/$name/windows" "$replay" "$state"
     same "$name" "$QW_WORK/$name/linux" "$QW_WORK/$name/windows"
     echo "crosscheck: $name: status $(cat "$QW_WORK/$name/linux/status"), $(grep -o '"PresentCounter": *[0-9]*' \
         "$QW_WORK/$name/linux/state.json" | tr -dc 0-9) frames"
@@ -101,7 +106,8 @@ wander() {
 
 case "${1:-}" in
 replay)
-    pair "$(basename "${2:?replay file}" .replay)" "$2"
+    name=$(basename "${2:?replay file}")
+    pair "$(basename "$(dirname "$2")")-${name%.*}" "$2" "" "${3:-}"
     ;;
 wander)
     mkdir -p "$QW_WORK"
