@@ -19,8 +19,12 @@ set(QW_ICON ${QW_HOST_ICON})
 set(QW_ARCHIVE ${QW_HOST_ARCHIVE})
 set_source_files_properties(${QW_GENERATED} PROPERTIES GENERATED TRUE)
 
+# A build of its own, not a part of this one's make (whose job slots it
+# cannot share).
+cmake_host_system_information(RESULT qw_cores QUERY NUMBER_OF_LOGICAL_CORES)
 add_custom_target(qwgenerated
-  COMMAND ${CMAKE_COMMAND} --build ${QW_HOST_BUILD} --target qddat qwgenerated qwicon qddat-archive
+  COMMAND ${CMAKE_COMMAND} -E env --unset=MAKEFLAGS --unset=MFLAGS --unset=MAKELEVEL
+    ${CMAKE_COMMAND} --build ${QW_HOST_BUILD} --parallel ${qw_cores} --target qddat qwgenerated qwicon qddat-archive
   COMMENT "Bringing the data of the native build in ${QW_HOST_BUILD} up to date"
   VERBATIM)
 # The data folder, and beside it what the tools made for the tests alone.
