@@ -188,7 +188,17 @@ sleep 0.5
 kill \$game 2>/dev/null || true
 wait \$game 2>/dev/null || true
 EOF
-    xvfb-run -a -s "-screen 0 640x480x24" bash "$QW_WORK/doubleclick/start.sh" >/dev/null 2>&1 || true
+    # Wine's desktop takes the display of the first program that needs one:
+    # ./test --windows gives the whole run one (Xvfb); alone, this needs a
+    # server and a prefix of its own.
+    if [ -n "${DISPLAY:-}" ]; then
+        bash "$QW_WORK/doubleclick/start.sh" >/dev/null 2>&1 || true
+    else
+        export WINEPREFIX=$QW_WORK/doubleclick/wine
+        xvfb-run -a -s "-screen 0 640x480x24" bash "$QW_WORK/doubleclick/start.sh" >/dev/null 2>&1 || true
+        "$WINE" --stop
+        rm -rf "$WINEPREFIX"
+    fi
     [ -s "$folder/qdww.sav" ] || fail "doubleclick: no save file in the game's folder $folder"
     [ ! -e "$QW_WORK/doubleclick/elsewhere/qdww.sav" ] || fail "doubleclick: the save went into the starting folder"
     ;;
