@@ -359,7 +359,7 @@ TEST(RoomData, GeneratorNamesFileAndLineOfBadInput)
         {"room given twice", room + rows + room + rows, ":18:"},
         {"incomplete hole", room + "#####@@@@#######\n" + rows.substr(17), ":1:"},
     };
-    std::string dir = std::string(QW_BUILD_DIR) + "/roomdata-test";
+    std::string dir = "testwork/roomdata-test";   // this process's own, as MakeWorkDir's
     std::filesystem::create_directories(dir);
     for (const Case &c : cases) {
         std::string src = dir + "/bad.txt", err = dir + "/err.txt";
