@@ -25,9 +25,8 @@ file(RELATIVE_PATH QW_DATA_FROM_BIN /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${QW
 set_property(SOURCE platform/home.cpp APPEND PROPERTY COMPILE_DEFINITIONS
   QW_INSTALL_DATA_FROM_BIN="${QW_DATA_FROM_BIN}")
 
-# The icon, from the tile sheet's hero, at the usual sizes of an icon theme.
-add_executable(mkicons ${CMAKE_SOURCE_DIR}/tools/mkicons.cpp)
-target_link_libraries(mkicons PRIVATE PNG::PNG)
+# The icon, from the tile sheet's hero, at the usual sizes of an icon theme
+# (mkicons is built by tools/icon.cmake).
 set(QW_ICON_DIR ${CMAKE_BINARY_DIR}/icons/hicolor)
 set(QW_ICONS "")
 foreach(size 16 32 48 64 128 256 512)
