@@ -18,9 +18,10 @@
 # checks the files against the .dsc's checksums once more (and the .dsc's
 # signature when debian-keyring is installed). Nothing else is downloaded.
 #
-# Each library is built once: a stamp holds the hash of its recipe and of
-# the toolchain file, and a later run with the same stamps does nothing and
-# needs no network. Remove build-windows/prefix to start over.
+# Each library is built once: a stamp holds the hash of its recipe, of the
+# toolchain file and of the libraries before it; a later run with the same
+# stamps does nothing and needs no network. Remove build-windows/prefix to
+# start over.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -37,12 +38,11 @@ LIBRARIES="zlib libpng1.6 libogg libvorbis libsdl2 googletest benchmark nlohmann
 
 say() { echo "windows-deps: $*"; }
 
-stamp_of() {
-    { declare -f "build_$1"; cat "$TOOLCHAIN"; } | sha256sum | cut -c1-16
-}
-
-is_built() {
-    [ -f "$PREFIX/stamps/$1" ] && [ "$(cat "$PREFIX/stamps/$1")" = "$(stamp_of "$1")" ]
+# A library's stamp: its recipe (its own function, the shared ones, the
+# toolchain) and the stamps of those built before it, which it may use.
+stamp_of() {   # library earlier-stamps
+    { declare -f "build_$1" cmake_build cmake_install configure_build licence; cat "$TOOLCHAIN"; echo "$2"; } |
+        sha256sum | cut -c1-16
 }
 
 # --- sources through apt ----------------------------------------------------
@@ -263,11 +263,14 @@ build_runtime() {
 mkdir -p "$PREFIX/stamps"
 start=$(date +%s)
 built=""
+chain=""
 for lib in $LIBRARIES; do
-    is_built "$lib" && continue
+    stamp=$(stamp_of "$lib" "$chain")
+    chain="$chain $stamp"
+    [ -f "$PREFIX/stamps/$lib" ] && [ "$(cat "$PREFIX/stamps/$lib")" = "$stamp" ] && continue
     say "building $lib"
     "build_$lib"
-    stamp_of "$lib" >"$PREFIX/stamps/$lib"
+    echo "$stamp" >"$PREFIX/stamps/$lib"
     built="$built $lib"
 done
 if [ -z "$built" ]; then
