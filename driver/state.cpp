@@ -153,7 +153,7 @@ static void WriteArray(const StateVar &v, int dim, int *index)
 int DumpState(const char *file)
 {
     FindVars();
-    Out = std::fopen(file, "w");
+    Out = OpenFileUtf8(file, "wb");   // the same bytes on every system
     if (!Out)
         return -1;
     std::fprintf(Out, "{\n  \"Loop\": \"%s\"", LoopNames[CurrentLoop]);

@@ -38,6 +38,10 @@ LIBRARIES="zlib libpng1.6 libogg libvorbis libsdl2 googletest benchmark nlohmann
 
 say() { echo "windows-deps: $*"; }
 
+# The sources could not be reached (no network, a mirror without them):
+# status 75, which .ci/run tells apart from a failed build or test.
+unreachable() { say "$*"; exit 75; }
+
 # A library's stamp: its recipe (its own function, the shared ones, the
 # toolchain) and the stamps of those built before it, which it may use.
 stamp_of() {   # library earlier-stamps
@@ -98,7 +102,7 @@ apt_prepare() {
     $apt_ready && return 0
     derive_sources
     say "reading the source indexes (apt-get update, private state in $DEPS/apt)"
-    apt-get "${APT[@]}" -qq update
+    apt-get "${APT[@]}" -qq update || unreachable "the source indexes could not be read"
     apt_ready=true
 }
 
@@ -111,7 +115,7 @@ fetch_source() {
     apt_prepare
     local versions v
     versions=$(apt-cache "${APT[@]}" showsrc --only-source "$pkg" | awk '/^Version:/ {print $2}' | sort -Vru)
-    [ -n "$versions" ] || { say "no source package $pkg in the apt sources"; exit 1; }
+    [ -n "$versions" ] || unreachable "no source package $pkg in the apt sources"
     mkdir -p "$DEPS/download/$pkg"
     for v in $versions; do
         say "fetching $pkg $v"
@@ -124,8 +128,7 @@ fetch_source() {
         fi
         say "$pkg $v could not be fetched; trying an older version"
     done
-    say "no version of $pkg could be fetched"
-    exit 1
+    unreachable "no version of $pkg could be fetched"
 }
 
 # --- the recipes -----------------------------------------------------------
