@@ -39,6 +39,8 @@ add_custom_command(
   COMMENT "Drawing the desktop icons from the tile sheet"
   VERBATIM)
 add_custom_target(qwicons ALL DEPENDS ${QW_ICONS})
+# After the data, or the two targets would each draw the tile sheet at once.
+add_dependencies(qwicons qddat)
 
 configure_file(${CMAKE_SOURCE_DIR}/cmake/quarrowind.desktop.in
   ${CMAKE_BINARY_DIR}/${QW_APP_ID}.desktop @ONLY)
