@@ -2,8 +2,10 @@
 // play-time count.
 //
 // The record is kept field by field in the Saved* globals and the four
-// action masks; it is turned into its 88 little-endian bytes only at the
-// file, so the layout never depends on the compiler's struct packing.
+// action masks; one table, SaveFields, says where each lies in the 88
+// little-endian bytes of the file, which game variable it copies and what
+// it may hold. Writing, reading, the limits, the state list and the tests
+// all walk it, so the layout never depends on the compiler's packing.
 // A save replaces the file through a temporary one, so a crash or a full
 // disk mid-write leaves the old save (or the new one) whole.
 #include "save/save.h"
@@ -45,34 +47,84 @@ int PlayHours;
 
 static const int FormatMark = 101;
 
-// The record runs on through every game of a run: LoadSave replaces only
-// what the file holds. So does the play time (START counts on from it).
-static const StateRange AnyMask{0, 32768, CheckOneBit};
+// A save file is anyone's bytes. Where a value could break the game's
+// arithmetic it is held to what the game itself can reach:
+// - TotalExp only grows from 0; nine digits are more than the 254 hours
+//   the clock counts can give, and leave a billion before an int ends;
+// - the clock's fields, to the ranges CountPlayTime keeps them in;
+// - the maximum health, to a byte: items raise it by 6 only below 128 and
+//   by 2 for each of the sixteen spell items (165 at most);
+// - the magic maxima, to 0-9 as the pick-ups cap them (the status bar
+//   shows each as one digit cell);
+// - ClearedOnce to 0 or 1 (the menus add 512 times it to a cell word);
+// - an action mask that is not one of the bits 4-15 to its default, or
+//   the title could not be left without a working SHOT.
+// Flags, reserved bytes and the format mark may hold anything.
+constexpr StateRange SavedExpRange{0, 999999999};
+constexpr StateRange SavedMaxHpRange{0, 255};
+constexpr StateRange AnyMask{0, 32768, CheckOneBit};
 
+// The record's copies run on through every game of a run: LoadSave
+// replaces only what the file holds.
+template <typename T>
+constexpr StateVar Saved(const char *name, T &table, StateRange range)
+{
+    return StateRow(name, table, range, 0, LifeRun);
+}
+
+constexpr SaveField SaveFields[] = {
+//   at  the record's copy: key, table, what it may hold                    the game's      copied        limited
+    { 0, Saved("SavedTotalExp", SavedTotalExp, SavedExpRange),              &TotalExp,      CopyBothWays, LimitToRange},
+    { 4, Saved("SavedPlayHours", SavedPlayHours, {0, 254}),                 &PlayHours,     CopyBothWays, LimitToRange},
+    { 8, Saved("SavedPlayMinutes", SavedPlayMinutes, {0, 59}),              &PlayMinutes,   CopyBothWays, LimitToRange},
+    {12, Saved("SavedPlaySeconds", SavedPlaySeconds, {0, 59}),              &PlaySeconds,   CopyBothWays, LimitToRange},
+    {16, Saved("SavedPlayFrames", SavedPlayFrames, {0, 75}),                &PlayFrames,    CopyBothWays, LimitToRange},
+    {20, Saved("SavedMaxHp", SavedMaxHp, SavedMaxHpRange),                  &PlayerMaxHp,   CopyBothWays, LimitToRange},
+    {24, Saved("SavedMagicPointsMax", SavedMagicPointsMax, {0, 9}),         MagicPointsMax, CopyBothWays, LimitToRange},
+    {40, Saved("SavedClearedOnce", SavedClearedOnce, StateFlag),            &ClearedOnce,   CopyOnSave,   LimitToRange},
+    {41, Saved("SavedProgressFlags", SavedProgressFlags, StateByteValue),   ProgressFlags,  CopyBothWays, LimitToRange},
+    {66, Saved("SavedReserved", SavedReserved, StateByteValue),             nullptr,        CopyNever,    LimitToRange},
+    {68, Saved("SavedFormatMark", SavedFormatMark, StateAnyInt),            nullptr,        CopyNever,    LimitToRange},
+    {72, Saved("KeyShot", KeyShot, AnyMask),                                nullptr,        CopyNever,    LimitToDefault, DefaultActionMasks[0]},
+    {76, Saved("KeyJump", KeyJump, AnyMask),                                nullptr,        CopyNever,    LimitToDefault, DefaultActionMasks[1]},
+    {80, Saved("KeyMagic", KeyMagic, AnyMask),                              nullptr,        CopyNever,    LimitToDefault, DefaultActionMasks[2]},
+    {84, Saved("KeyMenu", KeyMenu, AnyMask),                                nullptr,        CopyNever,    LimitToDefault, DefaultActionMasks[3]},
+};
+constexpr int FieldCount = sizeof SaveFields / sizeof SaveFields[0];
+const int SaveFieldCount = FieldCount;
+
+static constexpr int FieldElements(const SaveField &f) { return f.saved.rank ? f.saved.count[0] : 1; }
+static constexpr int ElementSize(const SaveField &f) { return f.saved.type == StateByte ? 1 : 4; }
+
+// Each field starts where the one before ends, and the last ends the record.
+static constexpr bool FieldsFillTheRecord()
+{
+    int at = 0;
+    for (const SaveField &f : SaveFields) {
+        if (f.offset != at || f.saved.rank > 1)
+            return false;
+        at += FieldElements(f) * ElementSize(f);
+    }
+    return at == SaveRecordSize;
+}
+static_assert(FieldsFillTheRecord(), "the save record's fields must fill its 88 bytes in order");
+
+// The state list: the flags, the record's fields as the table gives them,
+// then the values of a game that the record copies.
+#define F(i) SaveFields[i].saved
 constinit const StateVar SaveState[] = {
     StateRow("ProgressFlags", ProgressFlags, StateByteValue),
-    StateRow("SavedTotalExp", SavedTotalExp, StateAnyInt, 0, LifeRun),
-    StateRow("SavedPlayHours", SavedPlayHours, StateAnyInt, 0, LifeRun),
-    StateRow("SavedPlayMinutes", SavedPlayMinutes, StateAnyInt, 0, LifeRun),
-    StateRow("SavedPlaySeconds", SavedPlaySeconds, StateAnyInt, 0, LifeRun),
-    StateRow("SavedPlayFrames", SavedPlayFrames, StateAnyInt, 0, LifeRun),
-    StateRow("SavedMaxHp", SavedMaxHp, StateAnyInt, 0, LifeRun),
-    StateRow("SavedMagicPointsMax", SavedMagicPointsMax, StateAnyInt, 0, LifeRun),
-    StateRow("SavedClearedOnce", SavedClearedOnce, StateByteValue, 0, LifeRun),
-    StateRow("SavedProgressFlags", SavedProgressFlags, StateByteValue, 0, LifeRun),
-    StateRow("SavedReserved", SavedReserved, StateByteValue, 0, LifeRun),
-    StateRow("SavedFormatMark", SavedFormatMark, StateAnyInt, 0, LifeRun),
-    StateRow("KeyShot", KeyShot, AnyMask, 0, LifeRun),
-    StateRow("KeyJump", KeyJump, AnyMask, 0, LifeRun),
-    StateRow("KeyMagic", KeyMagic, AnyMask, 0, LifeRun),
-    StateRow("KeyMenu", KeyMenu, AnyMask, 0, LifeRun),
+    F(0), F(1), F(2), F(3), F(4), F(5), F(6), F(7), F(8), F(9), F(10), F(11), F(12), F(13), F(14),
     StateRow("ClearedOnce", ClearedOnce, StateFlag),
+    // START counts on from the play time of the game before.
     StateRow("PlayFrames", PlayFrames, {0, 75}, 0, LifeRun),
     StateRow("PlaySeconds", PlaySeconds, {0, 59}, 0, LifeRun),
     StateRow("PlayMinutes", PlayMinutes, {0, 59}, 0, LifeRun),
     StateRow("PlayHours", PlayHours, {0, 254}, 0, LifeRun),
     {},
 };
+#undef F
+static_assert(sizeof SaveState / sizeof SaveState[0] == FieldCount + 7, "every field of the record is listed");
 
 bool TestFlag(int b, int n)
 {
@@ -93,59 +145,30 @@ void SetFlag(int b, int n)
 
 static unsigned char RecordBytes[SaveRecordSize];
 
-static void PutInt(int at, int v)
+static long long GetElement(const SaveField &f, int e)
 {
-    unsigned u = (unsigned)v;
-    for (int i = 0; i < 4; i++)
-        RecordBytes[at + i] = (unsigned char)(u >> (8 * i));
+    if (f.saved.type == StateByte)
+        return ((const unsigned char *)f.saved.address)[e];
+    return ((const int *)f.saved.address)[e];
 }
 
-static int GetInt(int at)
+static void PutElement(const SaveField &f, int e, long long v)
 {
-    unsigned u = 0;
-    for (int i = 0; i < 4; i++)
-        u |= (unsigned)RecordBytes[at + i] << (8 * i);
-    return (int)u;
+    if (f.saved.type == StateByte)
+        ((unsigned char *)f.saved.address)[e] = (unsigned char)v;
+    else
+        ((int *)f.saved.address)[e] = (int)v;
 }
 
-static void PackRecord()
+void PackSaveRecord(unsigned char out[SaveRecordSize])
 {
-    PutInt(0, SavedTotalExp);
-    PutInt(4, SavedPlayHours);
-    PutInt(8, SavedPlayMinutes);
-    PutInt(12, SavedPlaySeconds);
-    PutInt(16, SavedPlayFrames);
-    PutInt(20, SavedMaxHp);
-    for (int i = 0; i < 4; i++)
-        PutInt(24 + 4 * i, SavedMagicPointsMax[i]);
-    RecordBytes[40] = SavedClearedOnce;
-    std::memcpy(RecordBytes + 41, SavedProgressFlags, 25);
-    std::memcpy(RecordBytes + 66, SavedReserved, 2);
-    PutInt(68, SavedFormatMark);
-    PutInt(72, KeyShot);
-    PutInt(76, KeyJump);
-    PutInt(80, KeyMagic);
-    PutInt(84, KeyMenu);
-}
-
-static void UnpackRecord()
-{
-    SavedTotalExp = GetInt(0);
-    SavedPlayHours = GetInt(4);
-    SavedPlayMinutes = GetInt(8);
-    SavedPlaySeconds = GetInt(12);
-    SavedPlayFrames = GetInt(16);
-    SavedMaxHp = GetInt(20);
-    for (int i = 0; i < 4; i++)
-        SavedMagicPointsMax[i] = GetInt(24 + 4 * i);
-    SavedClearedOnce = RecordBytes[40];
-    std::memcpy(SavedProgressFlags, RecordBytes + 41, 25);
-    std::memcpy(SavedReserved, RecordBytes + 66, 2);
-    SavedFormatMark = GetInt(68);
-    KeyShot = GetInt(72);
-    KeyJump = GetInt(76);
-    KeyMagic = GetInt(80);
-    KeyMenu = GetInt(84);
+    for (const SaveField &f : SaveFields)
+        for (int e = 0; e < FieldElements(f); e++) {
+            unsigned u = (unsigned)GetElement(f, e);
+            unsigned char *at = out + f.offset + e * ElementSize(f);
+            for (int i = 0; i < ElementSize(f); i++)
+                at[i] = (unsigned char)(u >> (8 * i));
+        }
 }
 
 bool IsActionMask(int mask)
@@ -153,14 +176,45 @@ bool IsActionMask(int mask)
     return mask >= 16 && mask <= 32768 && (mask & (mask - 1)) == 0;
 }
 
-// A damaged or cut-off file must not cost the player a button: without
-// a working SHOT the title could never be left.
-static void MendMasks()
+static long long Limited(const SaveField &f, long long v)
 {
-    int *masks[4] = {&KeyShot, &KeyJump, &KeyMagic, &KeyMenu};
-    for (int k = 0; k < 4; k++)
-        if (!IsActionMask(*masks[k]))
-            *masks[k] = DefaultActionMasks[k];
+    if (f.limit == LimitToDefault)
+        return IsActionMask((int)v) ? v : f.fallback;
+    return v < f.saved.range.low ? f.saved.range.low : v > f.saved.range.high ? f.saved.range.high : v;
+}
+
+void UnpackSaveRecord(const unsigned char *in, int size)
+{
+    // What the bytes do not reach keeps its value.
+    unsigned char bytes[SaveRecordSize];
+    PackSaveRecord(bytes);
+    std::memcpy(bytes, in, (size_t)(size < 0 ? 0 : size > SaveRecordSize ? SaveRecordSize : size));
+    for (const SaveField &f : SaveFields)
+        for (int e = 0; e < FieldElements(f); e++) {
+            const unsigned char *at = bytes + f.offset + e * ElementSize(f);
+            unsigned u = 0;
+            for (int i = 0; i < ElementSize(f); i++)
+                u |= (unsigned)at[i] << (8 * i);
+            long long v = f.saved.type == StateByte ? (long long)u : (long long)(int)u;
+            PutElement(f, e, Limited(f, v));
+        }
+}
+
+// Copies a field between the record and the game, element by element.
+static void CopyField(const SaveField &f, bool intoRecord)
+{
+    size_t bytes = (size_t)FieldElements(f) * (f.saved.type == StateByte ? 1 : sizeof(int));
+    if (intoRecord)
+        std::memcpy(f.saved.address, f.game, bytes);
+    else
+        std::memcpy(f.game, f.saved.address, bytes);
+}
+
+void ContinueSavedGame()
+{
+    for (const SaveField &f : SaveFields)
+        if (f.copy == CopyBothWays)
+            CopyField(f, false);
 }
 
 // ---------------------------------------------------------------------------
@@ -193,13 +247,9 @@ void LoadSave()
     FILE *f = std::fopen(SaveFileName, "rb");
     if (f) {
         // A short file replaces only the start of the record.
-        PackRecord();
-        unsigned char buf[SaveRecordSize];
-        size_t n = std::fread(buf, 1, SaveRecordSize, f);
+        size_t n = std::fread(RecordBytes, 1, SaveRecordSize, f);
         std::fclose(f);
-        std::memcpy(RecordBytes, buf, n);
-        UnpackRecord();
-        MendMasks();
+        UnpackSaveRecord(RecordBytes, (int)n);
         return;
     }
     // Only a missing file is created: one that exists but cannot be read
@@ -211,24 +261,17 @@ void LoadSave()
     KeyMenu = DefaultActionMasks[3];
     if (!missing)
         return;
-    PackRecord();
+    PackSaveRecord(RecordBytes);
     ReplaceSaveFile();
 }
 
 void WriteSave()
 {
-    SavedTotalExp = TotalExp;
-    SavedPlayHours = PlayHours;
-    SavedPlayMinutes = PlayMinutes;
-    SavedPlaySeconds = PlaySeconds;
-    SavedPlayFrames = PlayFrames;
-    SavedMaxHp = PlayerMaxHp;
-    for (int i = 0; i < 4; i++)
-        SavedMagicPointsMax[i] = MagicPointsMax[i];
-    std::memcpy(SavedProgressFlags, ProgressFlags, 25);
-    SavedClearedOnce = ClearedOnce;
+    for (const SaveField &f : SaveFields)
+        if (f.copy != CopyNever)
+            CopyField(f, true);
     SavedFormatMark = FormatMark;
-    PackRecord();
+    PackSaveRecord(RecordBytes);
     ReplaceSaveFile();
 }
 

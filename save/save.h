@@ -40,7 +40,8 @@ inline void SetWorldRoomFlag(int x, int y) { SetFlag(FlagWorldRooms + y, x); }
 inline bool TestLevelRoomFlag(int x, int y) { return TestFlag(FlagLevelRooms + y, x); }
 inline void SetLevelRoomFlag(int x, int y) { SetFlag(FlagLevelRooms + y, x); }
 
-// The save record, field by field (file offsets in comments).
+// The save record's copies of the game's values (file offsets in comments;
+// SaveFields below is the record itself).
 extern int SavedTotalExp;            // 0
 extern int SavedPlayHours;           // 4
 extern int SavedPlayMinutes;         // 8
@@ -62,6 +63,40 @@ const int SaveRecordSize = 88;
 const int DefaultActionMasks[4] = {16, 32, 64, 128};
 bool IsActionMask(int mask);         // exactly one of the bits 4-15
 extern const char *SaveFileName;     // "qdww.sav"
+
+// How a field of the record meets the game.
+enum SaveCopy : unsigned char {
+    CopyBothWays,     // WriteSave stores the game's value; CONTINUE takes it back
+    CopyOnSave,       // WriteSave stores it; the driver takes it after every LoadSave
+    CopyNever,        // the record's own: reserved bytes, format mark, action masks
+};
+// What a value read from the file that lies outside `saved.range` becomes.
+enum SaveLimit : unsigned char {
+    LimitToRange,     // the nearer end of the range
+    LimitToDefault,   // `fallback`, unless it is an action mask
+};
+
+// One field of the record: its place in the 88 bytes (ints 4 bytes
+// little-endian, bytes 1), the record's copy as a state-list row (its key,
+// table and the values the game can hold), and the game's variable.
+struct SaveField {
+    int offset;
+    StateVar saved;
+    void *game;
+    SaveCopy copy;
+    SaveLimit limit;
+    int fallback = 0;                // LimitToDefault: the value a damaged field gets
+};
+extern const SaveField SaveFields[];
+extern const int SaveFieldCount;
+
+// The record as the file's bytes, and back. Unpacking takes `size` bytes
+// (a short file replaces only the start of the record) and limits every
+// field as its row says.
+void PackSaveRecord(unsigned char out[SaveRecordSize]);
+void UnpackSaveRecord(const unsigned char *in, int size);
+// CONTINUE: every CopyBothWays field from the record into the game.
+void ContinueSavedGame();
 
 extern unsigned char ClearedOnce;    // 1 once the game has been finished
 

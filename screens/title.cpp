@@ -7,16 +7,13 @@
 // carries over from the screen before.
 #include "screens/screens.h"
 
-#include "actors/actors.h"
 #include "display/display.h"
 #include "driver/driver.h"
 #include "field/field.h"
 #include "input/input.h"
-#include "magic/magic.h"
 #include "save/save.h"
 #include "sound/sound.h"
 
-#include <cstring>
 
 static const int CellButtonNumber = 420;  // + bit number: bit 4 shows "0"; 419 for no single bit
 
@@ -42,19 +39,6 @@ static int MoveCursor(int cursor, int pressed, int last)
     if ((pressed & ButtonUp) && cursor > 0)
         return cursor - 1;
     return cursor;
-}
-
-static void ContinueSavedGame()
-{
-    TotalExp = SavedTotalExp;
-    PlayHours = SavedPlayHours;
-    PlayMinutes = SavedPlayMinutes;
-    PlaySeconds = SavedPlaySeconds;
-    PlayFrames = SavedPlayFrames;
-    PlayerMaxHp = SavedMaxHp;
-    for (int i = 0; i < 4; i++)
-        MagicPointsMax[i] = SavedMagicPointsMax[i];
-    std::memcpy(ProgressFlags, SavedProgressFlags, sizeof ProgressFlags);
 }
 
 int TitleMenu()

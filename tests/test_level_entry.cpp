@@ -17,6 +17,7 @@
 #include "field/testhooks.h"
 #include "platform/platform.h"
 #include "save/save.h"
+#include "savefile.h"
 #include "screens/screens.h"
 #include "sound/sound.h"
 #include "testutil.h"
@@ -58,20 +59,10 @@ const int BackX = 112, BackY = 180, BackFacing = 2, BackScrollX = 16, BackScroll
 // A saved game of the fresh state with these flags set.
 std::string SaveWith(const std::vector<std::pair<int, int>> &flags)
 {
-    std::string b(SaveRecordSize, '\0');
-    auto put = [&](int at, int v) {
-        for (int i = 0; i < 4; i++)
-            b[at + i] = (char)((unsigned)v >> (8 * i));
-    };
-    put(20, 32);                            // maximum health: a saved game exists
-    for (int i = 0; i < 4; i++)
-        put(24 + 4 * i, 1);
-    b[41 + FlagSpells] = (char)255;
+    SaveBytes b = SavedNewGame();
     for (auto [byte, bit] : flags)
-        b[41 + byte] = (char)(b[41 + byte] | 1 << bit);
-    for (int k = 0; k < 4; k++)
-        put(72 + 4 * k, DefaultActionMasks[k]);
-    return b;
+        b.Set(SavedProgressFlags, b.Get(SavedProgressFlags, byte) | 1 << bit, byte);
+    return b.bytes;
 }
 
 // --- routes ------------------------------------------------------------
@@ -104,7 +95,10 @@ Rooms BuildRooms(int map, const std::string &save)
     Rooms w{};
     RoomBlockSource = RoomBlockData;
     RoomDescriptorSource = RoomDescriptors;
-    std::memcpy(ProgressFlags, save.data() + 41, FlagBytes);
+    SaveBytes record;
+    record.bytes = save;
+    for (int b = 0; b < FlagBytes; b++)
+        ProgressFlags[b] = (unsigned char)record.Get(SavedProgressFlags, b);
     BossFight = 0;
     LevelIndex = map == MapWorld ? -1 : 0;
     for (int i = 0; i < 64; i++) {

@@ -6,6 +6,7 @@
 // replay line of count 1 is one menu frame.
 #include "display/display.h"
 #include "save/save.h"
+#include "savefile.h"
 #include "screens/screens.h"
 #include "testutil.h"
 
@@ -15,23 +16,15 @@
 
 namespace {
 
-void PutInt(std::vector<unsigned char> &b, int at, int v)
-{
-    for (int i = 0; i < 4; i++)
-        b[at + i] = (unsigned char)((unsigned)v >> (8 * i));
-}
-
 // A record as LoadSave would create it, with a saved maximum health.
-std::vector<unsigned char> SaveBytes(int maxHp)
+SaveBytes WithMaxHp(int maxHp)
 {
-    std::vector<unsigned char> b(88, 0);
-    PutInt(b, 20, maxHp);
-    PutInt(b, 72, 16);
-    PutInt(b, 76, 32);
-    PutInt(b, 80, 64);
-    PutInt(b, 84, 128);
+    SaveBytes b;
+    b.Set(&SavedMaxHp, maxHp);
     return b;
 }
+
+std::vector<unsigned char> Bytes(const SaveBytes &s) { return {s.bytes.begin(), s.bytes.end()}; }
 
 struct MenuRun {
     JsonValue state;
@@ -78,7 +71,7 @@ TEST(Title, FirstRunCreatesTheDefaultSaveAndStartsOnStart)
     MenuRun r = Play("first", "3 NONE\n");
     EXPECT_EQ(r.status, 255);
     std::string file = ReadFileText(r.dir + "/qdww.sav");
-    std::vector<unsigned char> expected = SaveBytes(0);
+    std::vector<unsigned char> expected = Bytes(WithMaxHp(0));
     EXPECT_EQ(file, std::string(expected.begin(), expected.end()));
     EXPECT_TRUE(OnTitle(r));
     EXPECT_EQ(r.state["Sprites"][CursorSprite][SpriteWord].num(), CellTitleCursor);
@@ -122,17 +115,15 @@ TEST(Title, ExitEndsAtOnceWithStatusZero)
 
 TEST(Title, SavedGameStartsOnContinueWithItsMarks)
 {
-    std::vector<unsigned char> save = SaveBytes(40);
-    PutInt(save, 0, 1234);             // TotalExp
-    PutInt(save, 4, 2);                // 2:03:04 and 5 frames
-    PutInt(save, 8, 3);
-    PutInt(save, 12, 4);
-    PutInt(save, 16, 5);
+    SaveBytes record = WithMaxHp(40);
+    record.Set(&SavedTotalExp, 1234);
+    record.Set(&SavedPlayHours, 2).Set(&SavedPlayMinutes, 3).Set(&SavedPlaySeconds, 4).Set(&SavedPlayFrames, 5);
     for (int i = 0; i < 4; i++)
-        PutInt(save, 24 + 4 * i, 3 + i);
-    save[41 + FlagWorldRooms + 5] = 0x21;
-    save[41 + FlagSpells] = 0xFF;
-    save[41 + FlagGates] = 0xC5;       // bits 0, 2, 6 shown; bit 7 has no mark
+        record.Set(SavedMagicPointsMax, 3 + i, i);
+    record.Set(SavedProgressFlags, 0x21, FlagWorldRooms + 5);
+    record.Set(SavedProgressFlags, 0xFF, FlagSpells);
+    record.Set(SavedProgressFlags, 0xC5, FlagGates);   // bits 0, 2, 6 shown; bit 7 has no mark
+    std::vector<unsigned char> save = Bytes(record);
 
     MenuRun shown = Play("marks", "3 NONE\n", &save);
     EXPECT_EQ(CursorY(shown), 88);
@@ -238,13 +229,13 @@ TEST(KeyConfig, ReassignedShotWorksOnTheTitle)
 
 TEST(Title, DamagedSaveStillLeavesAWorkingGame)
 {
-    std::vector<unsigned char> shortFile = SaveBytes(0);
+    std::vector<unsigned char> shortFile = Bytes(WithMaxHp(0));
     shortFile.resize(50);
-    std::vector<unsigned char> brokenMasks = SaveBytes(0);
-    PutInt(brokenMasks, 72, -1);
-    PutInt(brokenMasks, 76, 0);
-    PutInt(brokenMasks, 80, 48);       // two buttons
-    PutInt(brokenMasks, 84, 4);        // a direction
+    SaveBytes broken = WithMaxHp(0);
+    broken.Set(&KeyShot, -1).Set(&KeyJump, 0);
+    broken.Set(&KeyMagic, 48);         // two buttons
+    broken.Set(&KeyMenu, 4);           // a direction
+    std::vector<unsigned char> brokenMasks = Bytes(broken);
     struct Case {
         const char *name;
         std::vector<unsigned char> *file;
