@@ -20,7 +20,8 @@ int RunTestCard();                  // a still picture for checking a display
 // What the end of a run leaves behind (set from the command line).
 extern const char *DumpStateFile;
 extern const char *ScreenshotFile;
-int EndRun(int status);             // screenshot, state dump, kit shut down; returns status
+int EndRun(int status);             // kit shut down, screenshot, state dump; returns the exit status
+const int WriteFailedStatus = 4;    // a --record, --screenshot or --dump-state file could not be written
 
 // --- the state as a whole (state.cpp) ---
 

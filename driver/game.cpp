@@ -12,6 +12,7 @@
 #include "screens/screens.h"
 #include "sound/sound.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -57,8 +58,12 @@ int StartUp()
     if (LoadDividedImage(TileSheetFile, 464, 16, 29, 8, 8, TileSheet) == -1) {
         // The one message of the program: without it a player who started
         // the game from a terminal would not learn why nothing opened.
-        std::fprintf(stderr, "quarrowind: cannot read the tile sheet %s (needs a data folder "
-                     "qddat/ or an archive qddat.dat in the working folder)\n", TileSheetFile);
+        if (!std::strcmp(ImageLoadError(), "not found"))
+            std::fprintf(stderr, "quarrowind: cannot read the tile sheet %s (needs a data folder "
+                         "qddat/ or an archive qddat.dat in the working folder)\n", TileSheetFile);
+        else
+            std::fprintf(stderr, "quarrowind: cannot use the tile sheet %s: %s\n", TileSheetFile,
+                         ImageLoadError());
         return -1;
     }
     LoadSounds();
@@ -75,16 +80,37 @@ void EnterLoop(int place)
         CurrentLoop = place;
 }
 
+static void CannotWrite(const char *what, const char *file)
+{
+    int error = errno;
+    if (error)
+        std::fprintf(stderr, "quarrowind: cannot write the %s %s: %s\n", what, file, std::strerror(error));
+    else
+        std::fprintf(stderr, "quarrowind: cannot write the %s %s\n", what, file);
+}
+
+// A run that was asked for a file and could not write it has not done
+// what it was asked: it ends with WriteFailedStatus rather than 0 (a run
+// that already ends in failure keeps its own status).
 int EndRun(int status)
 {
-    ExitStatus = status;
+    bool failed = EndKit() != 0;   // the recording, closed first so the dump can say how it went
     if (ScreenshotFile)
         ComposeLastPicture();
-    if (ScreenshotFile && WriteBackBufferPng(ScreenshotFile) != 0)
-        std::fprintf(stderr, "quarrowind: cannot write %s\n", ScreenshotFile);
-    if (DumpStateFile && DumpState(DumpStateFile) != 0)
-        std::fprintf(stderr, "quarrowind: cannot write %s\n", DumpStateFile);
-    EndKit();
+    errno = 0;
+    if (ScreenshotFile && WriteBackBufferPng(ScreenshotFile) != 0) {
+        CannotWrite("screenshot", ScreenshotFile);
+        failed = true;
+    }
+    if (failed && status == 0)
+        status = WriteFailedStatus;
+    ExitStatus = status;
+    errno = 0;
+    if (DumpStateFile && DumpState(DumpStateFile) != 0) {
+        CannotWrite("state dump", DumpStateFile);
+        if (status == 0)
+            status = WriteFailedStatus;
+    }
     return status;
 }
 

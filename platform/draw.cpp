@@ -652,30 +652,46 @@ int ImageCoverage(int image)
     return img.empty ? 0 : img.opaque ? 2 : 1;
 }
 
+static char LoadError[160];
+
+const char *ImageLoadError() { return LoadError; }
+
+static int Refuse(const char *what)
+{
+    std::snprintf(LoadError, sizeof LoadError, "%s", what);
+    return -1;
+}
+
 int LoadDividedImage(const char *file, int count, int columns, int rows,
                      int width, int height, int *slots)
 {
-    if (count < 0 || columns <= 0 || rows <= 0 || width <= 0 || height <= 0 ||
-        count > columns * rows || !slots)
-        return -1;
+    LoadError[0] = 0;
+    if (count < 0 || columns <= 0 || rows <= 0 || width <= 0 || height <= 0 || columns > 4096 ||
+        rows > 4096 || width > 256 || height > 256 || count > columns * rows || !slots)
+        return Refuse("cannot be cut that way");
     std::vector<unsigned char> bytes;
-    if (!KitReadFile(file, bytes) || bytes.empty())
-        return -1;
+    if (!KitReadFile(file, bytes))
+        return Refuse("not found");
     png_image png;
     std::memset(&png, 0, sizeof png);
     png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size()))
-        return -1;
+    if (bytes.empty() || !png_image_begin_read_from_memory(&png, bytes.data(), bytes.size()))
+        return Refuse("not a PNG image that can be read");
     png.format = PNG_FORMAT_RGBA;
-    if (png.width < (png_uint_32)(columns * width) || png.height < (png_uint_32)(rows * height) ||
-        png.width > 16384 || png.height > 16384) {
+    // Only the pixels the cut uses are decoded: a picture that declares
+    // more is refused from its header, before anything is allocated.
+    png_uint_32 needW = (png_uint_32)(columns * width), needH = (png_uint_32)(rows * height);
+    if (png.width != needW || png.height != needH) {
+        char what[160];
+        std::snprintf(what, sizeof what, "%u x %u pixels, where %u x %u are cut into %d images",
+                      (unsigned)png.width, (unsigned)png.height, (unsigned)needW, (unsigned)needH, count);
         png_image_free(&png);
-        return -1;
+        return Refuse(what);
     }
     std::vector<unsigned char> rgba(PNG_IMAGE_SIZE(png));
     if (!png_image_finish_read(&png, nullptr, rgba.data(), 0, nullptr)) {
         png_image_free(&png);
-        return -1;
+        return Refuse("a damaged PNG image");
     }
     for (int n = 0; n < count; n++) {
         KitImage img;
@@ -718,12 +734,19 @@ int WriteBackBufferPng(const char *file)
         rgb[i * 3 + 1] = BackBuffer[i] >> 8 & 255;
         rgb[i * 3 + 2] = BackBuffer[i] & 255;
     }
-    FILE *out = OpenFileUtf8(file, "wb");
-    if (!out)
+    // Made in memory and written here: libpng's own file writer removes
+    // the file it could not finish, whatever that file was.
+    png_alloc_size_t size = 0;
+    if (!png_image_write_get_memory_size(png, size, 0, rgb.data(), 0, nullptr))
         return -1;
-    bool ok = png_image_write_to_stdio(&png, out, 0, rgb.data(), 0, nullptr) != 0;
-    ok = std::fclose(out) == 0 && ok;
-    if (!ok)
-        std::remove(file);
+    std::vector<unsigned char> encoded(size);
+    if (!png_image_write_to_memory(&png, encoded.data(), &size, 0, rgb.data(), 0, nullptr))
+        return -1;
+    FILE *f = OpenFileUtf8(file, "wb");
+    if (!f)
+        return -1;
+    bool ok = std::fwrite(encoded.data(), 1, size, f) == size;
+    ok = std::fflush(f) == 0 && ok;
+    ok = std::fclose(f) == 0 && ok;
     return ok ? 0 : -1;
 }

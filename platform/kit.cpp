@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <sstream>
 
@@ -135,17 +137,24 @@ static bool ParseWord(const std::string &text, int *word)
     if (text.empty())
         return false;
     if (std::isdigit((unsigned char)text[0])) {
+        // Decimal, or hex after 0x ("010" is ten, not eight).
+        bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+        const char *digits = text.c_str() + (hex ? 2 : 0);
+        if (!std::isxdigit((unsigned char)*digits))
+            return false;
         char *end = nullptr;
-        long v = std::strtol(text.c_str(), &end, 0);
-        if (*end || v < 0 || v > 0x0FFFFFFF)
+        long long v = std::strtoll(digits, &end, hex ? 16 : 10);
+        if (*end || v < 0 || v > 0x0FFFFFFF || std::strlen(digits) > 10)
             return false;
         *word = (int)v;
         return true;
     }
+    // Names joined by '+': every part must name a key ("Z+" and "Z++X" do not).
     int w = 0;
-    std::stringstream parts(text);
-    std::string name;
-    while (std::getline(parts, name, '+')) {
+    size_t start = 0;
+    for (;;) {
+        size_t plus = text.find('+', start);
+        std::string name = text.substr(start, plus == std::string::npos ? std::string::npos : plus - start);
         for (char &c : name)
             c = (char)std::toupper((unsigned char)c);
         bool found = false;
@@ -156,6 +165,9 @@ static bool ParseWord(const std::string &text, int *word)
             }
         if (!found)
             return false;
+        if (plus == std::string::npos)
+            break;
+        start = plus + 1;
     }
     *word = w;
     return true;
@@ -188,11 +200,40 @@ static int ReadCheckLine(const std::string &line)
     return *end ? -1 : 1;
 }
 
+// A count of polls: digits only, at most 2^40 (more than four centuries of
+// play), so that no sum of counts can overflow.
+static const long long MaxReplayCount = 1LL << 40;
+
+static bool ParseCount(const std::string &text, long long *n)
+{
+    if (text.empty() || text.size() > 16)
+        return false;
+    long long v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        v = v * 10 + (c - '0');
+    }
+    if (v > MaxReplayCount)
+        return false;
+    *n = v;
+    return true;
+}
+
+// Reads the replay; false after one line on stderr.
 static bool LoadReplay(const std::string &file)
 {
-    FILE *f = OpenFileUtf8(file.c_str(), "rb");
-    if (!f)
+    std::error_code error;
+    std::u8string name(file.begin(), file.end());
+    if (std::filesystem::is_directory(std::filesystem::path(name), error)) {
+        std::fprintf(stderr, "quarrowind: %s: a folder, not a replay\n", file.c_str());
         return false;
+    }
+    FILE *f = OpenFileUtf8(file.c_str(), "rb");
+    if (!f) {
+        std::fprintf(stderr, "quarrowind: cannot read the replay %s\n", file.c_str());
+        return false;
+    }
     std::string text;
     char buf[4096];
     size_t got;
@@ -222,14 +263,27 @@ static bool LoadReplay(const std::string &file)
         if (!(ss >> count))
             continue;
         int w = 0;
-        char *end = nullptr;
-        long long n = std::strtoll(count.c_str(), &end, 10);
-        if (*end || n < 0 || !(ss >> word) || !ParseWord(word, &w) || (ss >> extra)) {
+        long long n = 0;
+        if (!ParseCount(count, &n)) {
+            std::fprintf(stderr, "quarrowind: %s:%d: the count %s is not a number of polls from 0 to %lld\n",
+                         file.c_str(), lineNo, count.c_str(), MaxReplayCount);
+            return false;
+        }
+        if (!(ss >> word) || (ss >> extra)) {
             std::fprintf(stderr, "quarrowind: %s:%d: expected COUNT WORD\n", file.c_str(), lineNo);
+            return false;
+        }
+        if (!ParseWord(word, &w)) {
+            std::fprintf(stderr, "quarrowind: %s:%d: %s is not a button word: a number, or key names "
+                         "joined by +\n", file.c_str(), lineNo, word.c_str());
             return false;
         }
         if (n > 0)
             ReplayRuns.push_back({n, w});
+    }
+    if (in.bad()) {
+        std::fprintf(stderr, "quarrowind: cannot read the replay %s\n", file.c_str());
+        return false;
     }
     return true;
 }
@@ -265,10 +319,21 @@ int ReadReplayWord(int *word)
     return 1;
 }
 
+// The first error of a write to the recording, kept for the one line at
+// the end: a full disk shows only when the buffer is flushed.
+static int RecordErrno = 0;
+static bool RecordFailed = false;
+
+static void NoteRecordWrite(int result)
+{
+    if (result < 0 && RecordErrno == 0)
+        RecordErrno = errno ? errno : EIO;
+}
+
 static void FlushRecord()
 {
     if (RecordFile && RecordCount > 0)
-        std::fprintf(RecordFile, "%lld 0x%X\n", RecordCount, RecordWord);
+        NoteRecordWrite(std::fprintf(RecordFile, "%lld 0x%X\n", RecordCount, RecordWord));
     RecordCount = 0;
 }
 
@@ -292,9 +357,9 @@ void RecordStatePoint(long long poll, uint64_t hash, const char *vars)
     if (!RecordFile)
         return;
     FlushRecord();
-    std::fprintf(RecordFile, "# hash %lld %016llX\n", poll, (unsigned long long)hash);
+    NoteRecordWrite(std::fprintf(RecordFile, "# hash %lld %016llX\n", poll, (unsigned long long)hash));
     if (vars && *vars)
-        std::fprintf(RecordFile, "# vars %lld %s\n", poll, vars);
+        NoteRecordWrite(std::fprintf(RecordFile, "# vars %lld %s\n", poll, vars));
 }
 
 int ReplayStatePoint(long long poll, uint64_t *hash, const char **vars)
@@ -407,10 +472,8 @@ int InitKit()
 {
     if (Started)
         return 0;
-    if (!Platform.playFile.empty() && !LoadReplay(Platform.playFile)) {
-        std::fprintf(stderr, "quarrowind: cannot read the replay %s\n", Platform.playFile.c_str());
+    if (!Platform.playFile.empty() && !LoadReplay(Platform.playFile))
         return -1;
-    }
     ReplayLoaded = true;
     if (!Platform.recordFile.empty()) {
         RecordFile = OpenFileUtf8(Platform.recordFile.c_str(), "wb");   // the same bytes on every system
@@ -486,15 +549,30 @@ int InitKit()
     return 0;
 }
 
-int EndKit()
+// Closes the recording; a recording that did not reach the disk whole is
+// said in one line, and from then on EndKit returns -1.
+static void CloseRecording()
 {
     FlushRecord();
-    if (RecordFile) {
-        std::fclose(RecordFile);
-        RecordFile = nullptr;
-    }
+    if (!RecordFile)
+        return;
+    bool ok = RecordErrno == 0 && !std::ferror(RecordFile);
+    errno = 0;
+    ok = std::fclose(RecordFile) == 0 && ok;
+    RecordFile = nullptr;
+    if (ok)
+        return;
+    int error = RecordErrno ? RecordErrno : errno ? errno : EIO;
+    std::fprintf(stderr, "quarrowind: cannot write the replay %s: %s\n", Platform.recordFile.c_str(),
+                 std::strerror(error));
+    RecordFailed = true;
+}
+
+int EndKit()
+{
+    CloseRecording();
     if (!Started)
-        return 0;
+        return RecordFailed ? -1 : 0;
     if (Platform.frameStats)
         PrintFrameStats(stdout);
 #if defined(_WIN32)
@@ -513,7 +591,7 @@ int EndKit()
     Window = nullptr;
     SDL_Quit();
     Started = false;
-    return 0;
+    return RecordFailed ? -1 : 0;
 }
 
 static void ToggleFullscreen()

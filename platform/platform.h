@@ -74,13 +74,18 @@ int SetArchiveExtension(const char *ext);     // "dat": qddat/x is read from qdd
 int SetArchiveKey(const char *key);           // the eight-digit key
 int SetTransparentColor(int r, int g, int b); // images loaded later skip this colour
 int EndKit();                                 // closes everything; safe to call twice
+                                              // -1 (from then on) when --record could not be written
 
 const int DrawScreenBack = -2;                // SetDrawTarget's argument
 
 // Fills `count` slots with image handles (handles are >= 1), row by row.
-// -1, and no slot written, when the file is missing, damaged or too small.
+// -1, and no slot written, when the file is missing or damaged, or is not
+// the picture of columns x width by rows x height pixels that it cuts.
 int LoadDividedImage(const char *file, int count, int columns, int rows,
                      int width, int height, int *slots);
+// Why the last LoadDividedImage gave -1 ("not found", "a damaged PNG image",
+// "16384 x 16384 pixels, where ..."), for the one line the program says.
+const char *ImageLoadError();
 
 // ---------------------------------------------------------------------------
 // Frame pacing and the window.

@@ -4,7 +4,22 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
+#include <sstream>
+#include <sys/stat.h>
+
 namespace {
+
+std::vector<std::string> Lines(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::stringstream ss(text);
+    std::string line;
+    while (std::getline(ss, line))
+        lines.push_back(line);
+    return lines;
+}
 
 TEST(Run, ReplayDrivesTheButtonsAndEndsTheRun)
 {
@@ -78,6 +93,128 @@ TEST(Run, BadOptionsAndMissingData)
     EXPECT_EQ(RunProgram(dir, "--headless --play bad.txt"), 255);
     EXPECT_EQ(RunProgram(dir, "--version"), 0);
     EXPECT_NE(ReadFileText(dir + "/stdout.txt").find("Quarrowind"), std::string::npos);
+}
+
+// A file the run was asked to write and could not: one line each, and
+// status 4 where the run would have ended with 0. A run that already ends
+// in failure keeps its status.
+TEST(Run, FilesThatCannotBeWrittenSaySoAndEndWithStatusFour)
+{
+    std::string dir = MakeWorkDir("cannot_write");
+    WriteFileText(dir + "/in.txt", "70 NONE\n1 Z\n30 RIGHT\n");   // ends in the field: status 0
+    ASSERT_EQ(mkdir((dir + "/folder").c_str(), 0755), 0);
+    const struct { const char *options; int status; const char *says; } cases[] = {
+        {"--play in.txt --record /dev/full", 4, "cannot write the replay /dev/full: No space left on device"},
+        {"--play in.txt --dump-state /dev/full", 4, "cannot write the state dump /dev/full: No space"},
+        {"--play in.txt --screenshot /dev/full", 4, "cannot write the screenshot /dev/full: No space"},
+        {"--play in.txt --screenshot none/s.png", 4, "cannot write the screenshot none/s.png: No such file"},
+        {"--play in.txt --dump-state folder", 4, "cannot write the state dump folder: Is a directory"},
+        {"--frames 5 --dump-state /dev/full", 255, "cannot write the state dump /dev/full"},   // the title's -1
+        {"--play in.txt --record folder", 255, "cannot write the replay folder"},   // at start-up
+    };
+    for (auto c : cases) {
+        EXPECT_EQ(RunProgram(dir, std::string("--headless ") + c.options), c.status) << c.options;
+        std::vector<std::string> said = Lines(ReadFileText(dir + "/stderr.txt"));
+        ASSERT_EQ(said.size(), 1u) << c.options << ": " << ReadFileText(dir + "/stderr.txt");
+        EXPECT_NE(said[0].find(c.says), std::string::npos) << said[0];
+    }
+    // What could be written is written: the dump says how the run ended.
+    EXPECT_EQ(RunProgram(dir, "--headless --play in.txt --record /dev/full --dump-state s.json"), 4);
+    EXPECT_EQ(ParseJson(ReadFileText(dir + "/s.json"))["ExitStatus"].num(), 4);
+}
+
+// Replays that do not say what they seem to: refused before the run, in
+// one line that names the file and the line.
+TEST(Run, ReplaysThatSayNoButtonsAreRefusedWithTheFileAndLine)
+{
+    std::string dir = MakeWorkDir("bad_replays");
+    const struct { const char *text; const char *says; } cases[] = {
+        {"70 NONE\n10 Z+\n", "bad.txt:2: Z+ is not a button word"},
+        {"10 +Z\n", "bad.txt:1: +Z is not"},
+        {"10 Z++X\n", "bad.txt:1: Z++X is not"},
+        {"10 0x\n", "bad.txt:1: 0x is not"},
+        {"10 0x10000000\n", "bad.txt:1: 0x10000000 is not"},
+        {"# two lines\n99999999999999999999 Z\n", "bad.txt:2: the count 99999999999999999999 is not"},
+        {"1099511627777 Z\n", "bad.txt:1: the count 1099511627777 is not a number of polls from 0 to 1099511627776"},
+        {"-1 Z\n", "bad.txt:1: the count -1"},
+        {"+5 Z\n", "bad.txt:1: the count +5"},
+        {"5\n", "bad.txt:1: expected COUNT WORD"},
+        {"5 Z X\n", "bad.txt:1: expected COUNT WORD"},
+    };
+    for (auto c : cases) {
+        WriteFileText(dir + "/bad.txt", c.text);
+        EXPECT_EQ(RunProgram(dir, "--headless --play bad.txt"), 255) << c.text;
+        std::vector<std::string> said = Lines(ReadFileText(dir + "/stderr.txt"));
+        ASSERT_EQ(said.size(), 1u) << c.text << ": " << ReadFileText(dir + "/stderr.txt");
+        EXPECT_NE(said[0].find(c.says), std::string::npos) << said[0];
+    }
+    ASSERT_EQ(mkdir((dir + "/replays").c_str(), 0755), 0);
+    EXPECT_EQ(RunProgram(dir, "--headless --play replays"), 255);
+    EXPECT_EQ(ReadFileText(dir + "/stderr.txt"), "quarrowind: replays: a folder, not a replay\n");
+
+    // The largest count, decimal and hex words, and "010" as ten.
+    WriteFileText(dir + "/good.txt", "1 010\n1 0x1A\n1099511627776 NONE\n");
+    // The title's first poll comes after its 60 frames; the 62nd frame
+    // closes the window before a third.
+    EXPECT_EQ(RunProgram(dir, "--headless --play good.txt --frames 62 --dump-state s.json"), 255);
+    EXPECT_EQ(ReadFileText(dir + "/stderr.txt"), "");
+    JsonValue s = ParseJson(ReadFileText(dir + "/s.json"));
+    EXPECT_EQ(s["PreviousWord"].num(), 10);
+    EXPECT_EQ(s["HeldWord"].num(), 26);
+}
+
+// A PNG of `w` x `h` pixels whose header is all there is to it: one row of
+// image data, so that it is refused (or not) by what it declares alone.
+std::string PngDeclaring(unsigned w, unsigned h)
+{
+    auto chunk = [](const char *type, const std::string &data) {
+        std::string c;
+        for (int i = 3; i >= 0; i--)
+            c += (char)(data.size() >> (8 * i));
+        std::string body = std::string(type, 4) + data;
+        uLong crc = crc32(0, (const Bytef *)body.data(), (uInt)body.size());
+        c += body;
+        for (int i = 3; i >= 0; i--)
+            c += (char)(crc >> (8 * i));
+        return c;
+    };
+    std::string ihdr;
+    for (unsigned v : {w, h})
+        for (int i = 3; i >= 0; i--)
+            ihdr += (char)(v >> (8 * i));
+    ihdr += std::string("\x08\x06\x00\x00\x00", 5);   // 8-bit RGBA
+    std::string row(1 + 4 * (w < 4096 ? w : 4096), '\0');
+    uLongf size = compressBound(row.size());
+    std::string z(size, '\0');
+    compress((Bytef *)z.data(), &size, (const Bytef *)row.data(), row.size());
+    z.resize(size);
+    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", z) + chunk("IEND", "");
+}
+
+// The sheet is cut into 16 x 29 tiles of 8 x 8: any other size is refused
+// from its header, with one line that says its size.
+TEST(TileSheet, ASheetOfAnotherSizeIsRefusedFromItsHeader)
+{
+    std::string dir = MakeWorkDir("big_sheet");
+    ASSERT_EQ(std::system(("rm '" + dir + "/qddat' && mkdir '" + dir + "/qddat'").c_str()), 0);
+    const struct { unsigned w, h; } sizes[] = {{16384, 16384}, {128, 233}, {129, 232}, {128, 231}, {1u << 30, 232}};
+    for (auto z : sizes) {
+        WriteFileText(dir + "/qddat/qd_col.png", PngDeclaring(z.w, z.h));
+        EXPECT_EQ(RunProgram(dir, "--headless --frames 3"), 255) << z.w << " x " << z.h;
+        std::vector<std::string> said = Lines(ReadFileText(dir + "/stderr.txt"));
+        ASSERT_EQ(said.size(), 1u) << ReadFileText(dir + "/stderr.txt");
+        std::string size = std::to_string(z.w) + " x " + std::to_string(z.h) + " pixels";
+        if (z.w < 1000000) {   // wider than libpng takes at all: no size to say
+            EXPECT_NE(said[0].find(size), std::string::npos) << said[0];
+        }
+    }
+    // The size it cuts is taken (its pixels are all there is to check).
+    WriteFileText(dir + "/qddat/qd_col.png", PngDeclaring(128, 232));
+    int slots[512] = {};
+    SetArchiveUse(0);
+    EXPECT_EQ(LoadDividedImage("testwork/big_sheet/qddat/qd_col.png", 464, 16, 29, 8, 8, slots), -1)
+        << "one row of pixels for 232 is a damaged image";
+    EXPECT_STREQ(ImageLoadError(), "a damaged PNG image");
 }
 
 } // namespace
