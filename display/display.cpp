@@ -15,8 +15,8 @@ int TileSheet[512];
 
 // The display lives for the whole run: a new game resets it through
 // ResetDisplay, not here. TileSheet holds the kit's images, not state.
-static const StateRange CellWords{0, 65535, CheckCellWord};
-static const StateRange SpriteFields[3] = {CellWords, StatePosition, StatePosition};
+constexpr StateRange CellWords{0, 65535, CheckCellWord};
+constexpr StateRange SpriteFields[3] = {CellWords, StatePosition, StatePosition};
 
 constinit const StateVar DisplayState[] = {
     StateRow("DisplayFlags", DisplayFlags, {0, 65535}, 0, LifeRun),

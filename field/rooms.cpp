@@ -58,7 +58,7 @@ int PaintLeft;
 unsigned char BossFight;
 int ScrollX, ScrollY;
 
-static const StateRange RoomIndex{0, 7};
+constexpr StateRange RoomIndex{0, 7};
 
 constinit const StateVar RoomState[] = {
     StateRow("CurrentMap", CurrentMap, {0, 1}),

@@ -7,7 +7,7 @@
 int HeldWord;
 int PreviousWord;
 
-static const StateRange ButtonWords{0, 0x0FFFFFFF};
+constexpr StateRange ButtonWords{0, 0x0FFFFFFF};
 
 constinit const StateVar InputState[] = {
     StateRow("HeldWord", HeldWord, ButtonWords, 0, LifeRun),

@@ -184,8 +184,38 @@ static bool ConvertWhole(const void *data, int bytes, SDL_AudioFormat format, in
     return true;
 }
 
-static bool LoadWav(SoundSlot *s, const std::vector<unsigned char> &bytes)
+// SDL takes a chunk's length as the file gives it and allocates that much
+// before reading: three hundred bytes that declare a data chunk of 4 GB
+// would cost 4 GB. Every length is held to what the file holds after it.
+static void HoldChunkLengths(std::vector<unsigned char> &b)
 {
+    auto get = [&](size_t at) {
+        return (uint32_t)b[at] | (uint32_t)b[at + 1] << 8 | (uint32_t)b[at + 2] << 16 | (uint32_t)b[at + 3] << 24;
+    };
+    auto put = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; i++)
+            b[at + i] = (unsigned char)(v >> (8 * i));
+    };
+    if (b.size() < 12)
+        return;
+    if (get(4) > b.size() - 8)
+        put(4, (uint32_t)(b.size() - 8));
+    for (size_t at = 12; b.size() - at >= 8;) {
+        uint32_t length = get(at + 4);
+        size_t left = b.size() - at - 8;
+        if (length > left) {
+            length = (uint32_t)left;
+            put(at + 4, length);
+        }
+        at += 8 + (size_t)length + (length & 1);
+        if (at > b.size())
+            break;
+    }
+}
+
+static bool LoadWav(SoundSlot *s, std::vector<unsigned char> &bytes)
+{
+    HoldChunkLengths(bytes);
     SDL_RWops *rw = SDL_RWFromConstMem(bytes.data(), (int)bytes.size());
     if (!rw)
         return false;
@@ -195,8 +225,11 @@ static bool LoadWav(SoundSlot *s, const std::vector<unsigned char> &bytes)
     if (!SDL_LoadWAV_RW(rw, 1, &wav, &buf, &len))
         return false;
     int frameBytes = SDL_AUDIO_BITSIZE(wav.format) / 8 * wav.channels;
-    bool ok = frameBytes > 0 && ConvertWhole(buf, (int)(len / frameBytes * frameBytes), wav.format,
-                                             wav.channels, wav.freq, s->pcm);
+    // The rates and channels an Ogg may have (OpenVorbis): SDL's converter
+    // miscounts its buffers for rates far outside them.
+    bool ok = frameBytes > 0 && wav.freq >= 1000 && wav.freq <= 384000 && wav.channels <= 8 &&
+              ConvertWhole(buf, (int)(len / frameBytes * frameBytes), wav.format, wav.channels,
+                           wav.freq, s->pcm);
     s->fileRate = wav.freq;
     SDL_FreeWAV(buf);
     return ok;

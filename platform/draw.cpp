@@ -644,6 +644,13 @@ int FillTiles(const TilePlace *places, int count, unsigned colour)
     return 0;
 }
 
+int InitGraph()
+{
+    Images.clear();
+    Tiles.clear();
+    return 0;
+}
+
 int ImageCoverage(int image)
 {
     if (image < 1 || image > (int)Images.size())

@@ -223,6 +223,12 @@ static bool ParseCount(const std::string &text, long long *n)
 // Reads the replay; false after one line on stderr.
 static bool LoadReplay(const std::string &file)
 {
+    ReplayRuns.clear();
+    ReplayPoints.clear();
+    ReplayRun = 0;
+    ReplayUsed = 0;
+    ReplayEnded = false;
+    ReplayWord = 0;
     std::error_code error;
     std::u8string name(file.begin(), file.end());
     if (std::filesystem::is_directory(std::filesystem::path(name), error)) {
@@ -472,6 +478,7 @@ int InitKit()
 {
     if (Started)
         return 0;
+    Closed = false;
     if (!Platform.playFile.empty() && !LoadReplay(Platform.playFile))
         return -1;
     ReplayLoaded = true;

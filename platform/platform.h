@@ -86,6 +86,7 @@ int LoadDividedImage(const char *file, int count, int columns, int rows,
 // Why the last LoadDividedImage gave -1 ("not found", "a damaged PNG image",
 // "16384 x 16384 pixels, where ..."), for the one line the program says.
 const char *ImageLoadError();
+int InitGraph();                              // releases every image; older handles draw nothing
 
 // ---------------------------------------------------------------------------
 // Frame pacing and the window.

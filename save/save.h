@@ -60,7 +60,7 @@ extern int KeyMenu;                  // 84
 
 const int SaveRecordSize = 88;
 // KeyShot, KeyJump, KeyMagic, KeyMenu of a new save: Z, X, C, A.
-const int DefaultActionMasks[4] = {16, 32, 64, 128};
+constexpr int DefaultActionMasks[4] = {16, 32, 64, 128};
 bool IsActionMask(int mask);         // exactly one of the bits 4-15
 extern const char *SaveFileName;     // "qdww.sav"
 
