@@ -6,6 +6,12 @@
 
 #include "fuzz.h"
 
+// libvorbisfile 1.3.7 loses the 16 bytes of its first offset tables when
+// the stream's links cannot be laid out (its _bisect_forward_serialno
+// allocates over them): once per damaged file the game loads, not ours to
+// mend. Leaks that begin inside it are not reported.
+extern "C" const char *__lsan_default_suppressions() { return "leak:libvorbisfile.so\n"; }
+
 static int16_t Mix[4096 * 2];
 
 static void PlayAsTheGameDoes(const char *file, size_t size, uint8_t last)

@@ -1,0 +1,108 @@
+// test_close.cpp -- the window closed (the replay used up, or the frame
+// limit reached) inside every blocking sequence the game has: the program
+// ends with the status the design gives for that place, and writes nothing
+// it was not asked for. The save file is only ever written by SAVEEND.
+#include "savefile.h"
+#include "testutil.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string SoakStates = QW_SOURCE_DIR "/tests/soak/";
+const std::string GameOverState = SoakStates + "gameover.json";   // health 0: the first frame ends the game
+const std::string Level1State = SoakStates + "level1.json";       // over level 1's open entrance
+// The hero over a chasm of world room (3, 5).
+const std::string ChasmState =
+    R"({"RoomX": 3, "RoomY": 5, "ActorKind": [0, 255, 255, 255, 255, 255, 255, 255, 255],)"
+    R"( "ActorX": [104, 0, 0, 0, 0, 0, 0, 0, 0], "ActorY": [136, 0, 0, 0, 0, 0, 0, 0, 0]})";
+
+// The game over runs 25 polls before it waits for a button; the prompt's
+// presses need a poll with nothing held before them.
+const std::string ToPrompt = "1 NONE\n30 Z\n1 NONE\n";
+
+std::set<std::string> FilesIn(const std::string &dir)
+{
+    std::set<std::string> names;
+    for (const auto &e : fs::directory_iterator(dir))
+        names.insert(e.path().filename().string());
+    return names;
+}
+
+TEST(ClosePaths, EveryBlockingSequenceEndsWithItsStatusAndWritesNothing)
+{
+    const struct Case {
+        const char *name;
+        std::string state;      // a state file, or empty: the title
+        std::string replay;
+        const char *frames;     // a frame limit, or empty: the replay's end
+        const char *loop;       // where the window closed
+        int status;
+    } cases[] = {
+        {"title_pause", "", "3 NONE\n", "7", "title", 255},
+        {"title_menu", "", "3 NONE\n", "", "title", 255},
+        // From CONTINUE (a game is saved) to KEYCONFIG, and X given to SHOT.
+        {"keyconfig", "", "1 NONE\n1 DOWN\n1 NONE\n1 Z\n1 NONE\n1 X\n2 NONE\n", "", "keyconfig", 255},
+        {"gameover_spin", GameOverState, "5 NONE\n", "20", "gameover", 0},
+        {"gameover_wait", GameOverState, "1 NONE\n", "", "gameover", 0},
+        {"prompt_on_saveend", GameOverState, ToPrompt + "1 UP\n2 NONE\n", "", "prompt", 0},
+        {"prompt_on_quit", GameOverState, ToPrompt + "1 DOWN\n2 NONE\n", "", "prompt", 0},
+        {"level_entry", Level1State, "60 NONE\n", "10", "levelentry", 0},
+        {"chasm", ChasmState, "5 NONE\n", "", "chasm", 0},
+        {"field", "", "1 NONE\n1 Z\n10 RIGHT\n", "", "field", 0},
+    };
+    for (const Case &c : cases) {
+        std::string dir = MakeWorkDir("close_" + std::string(c.name));
+        SaveBytes old = SavedNewGame();
+        old.Set(&SavedMaxHp, 44).Set(&SavedTotalExp, 777);
+        WriteFileText(dir + "/qdww.sav", old.bytes);
+        std::string options = "--headless --play replay.txt --dump-state state.json";
+        if (!c.state.empty()) {
+            WriteFileText(dir + "/start.json", c.state[0] == '{' ? c.state : ReadFileText(c.state));
+            options += " --load-state start.json";
+        }
+        if (*c.frames)
+            options += std::string(" --frames ") + c.frames;
+        WriteFileText(dir + "/replay.txt", c.replay);
+        std::set<std::string> before = FilesIn(dir);
+
+        EXPECT_EQ(RunProgram(dir, options), c.status) << c.name;
+        EXPECT_EQ(ReadFileText(dir + "/stderr.txt"), "") << c.name;
+        JsonValue s = ReadDump(dir + "/state.json");
+        EXPECT_EQ(s["Loop"].json(), c.loop) << c.name;
+        EXPECT_EQ(s["ExitStatus"].num(), c.status == 255 ? -1 : 0) << c.name;
+        EXPECT_EQ(ReadFileText(dir + "/qdww.sav"), old.bytes) << c.name << ": the save was written";
+        std::set<std::string> after = FilesIn(dir);
+        for (const char *asked : {"state.json", "stdout.txt", "stderr.txt"})
+            after.erase(asked);
+        EXPECT_EQ(after, before) << c.name << ": files came or went";
+    }
+}
+
+// SAVEEND, then the window closed on the title: the one write there is.
+TEST(ClosePaths, SaveEndIsTheOneWriteAndItIsWhole)
+{
+    std::string dir = MakeWorkDir("close_after_saveend");
+    SaveBytes old = SavedNewGame();
+    old.Set(&SavedMaxHp, 44).Set(&SavedTotalExp, 777);
+    WriteFileText(dir + "/qdww.sav", old.bytes);
+    WriteFileText(dir + "/start.json", ReadFileText(GameOverState));
+    WriteFileText(dir + "/replay.txt", ToPrompt + "1 UP+Z\n3 NONE\n");
+    EXPECT_EQ(RunProgram(dir, "--headless --play replay.txt --load-state start.json --dump-state state.json"), 255);
+    EXPECT_EQ(ReadDump(dir + "/state.json")["Loop"].json(), "title");
+    SaveBytes now;
+    now.bytes = ReadFileText(dir + "/qdww.sav");
+    ASSERT_EQ(now.bytes.size(), 88u);
+    EXPECT_EQ(now.Get(&SavedTotalExp), 600) << "the new game's score with the game over's 500 and the prompt's 100";
+    EXPECT_EQ(now.Get(&SavedMaxHp), 32);
+    EXPECT_EQ(now.Get(&SavedFormatMark), 101);
+    EXPECT_FALSE(fs::exists(dir + "/qdww.sav.tmp"));
+}
+
+} // namespace
