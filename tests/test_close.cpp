@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <set>
+#include <sstream>
 
 namespace {
 
@@ -18,14 +19,57 @@ namespace fs = std::filesystem;
 const std::string SoakStates = QW_SOURCE_DIR "/tests/soak/";
 const std::string GameOverState = SoakStates + "gameover.json";   // health 0: the first frame ends the game
 const std::string Level1State = SoakStates + "level1.json";       // over level 1's open entrance
-// The hero over a chasm of world room (3, 5).
-const std::string ChasmState =
-    R"({"RoomX": 3, "RoomY": 5, "ActorKind": [0, 255, 255, 255, 255, 255, 255, 255, 255],)"
-    R"( "ActorX": [104, 0, 0, 0, 0, 0, 0, 0, 0], "ActorY": [136, 0, 0, 0, 0, 0, 0, 0, 0]})";
+// The hero on a room whose block (7, 5) is a chasm (code 15), alone: the
+// file gives the room's blocks, so no room of the game's is needed.
+std::string ChasmState()
+{
+    std::string map;
+    for (int b = 0; b < 256; b++)
+        map += std::string(b ? ", " : "") + (b == 5 * 16 + 7 ? "15" : "0");
+    return R"({"RoomMap": [)" + map + R"(], "ActorKind": [0, 255, 255, 255, 255, 255, 255, 255, 255],)"
+           R"( "ActorX": [104, 0, 0, 0, 0, 0, 0, 0, 0], "ActorY": [72, 0, 0, 0, 0, 0, 0, 0, 0]})";
+}
 
 // The game over runs 25 polls before it waits for a button; the prompt's
 // presses need a poll with nothing held before them.
 const std::string ToPrompt = "1 NONE\n30 Z\n1 NONE\n";
+
+// A boss replay of tests/replays: its first `polls` polls, without the
+// check points (a cut replay would not reach them), and the polls of its
+// "# fight START END" line.
+struct BossReplay {
+    std::string state;
+    long long start = 0, end = 0;
+    std::string Cut(long long polls) const
+    {
+        std::string out, line;
+        std::stringstream in(text);
+        long long taken = 0;
+        while (std::getline(in, line) && taken < polls) {
+            long long count = 0;
+            char word[64];
+            if (line.empty() || line[0] == '#' || std::sscanf(line.c_str(), "%lld %63s", &count, word) != 2)
+                continue;
+            count = std::min(count, polls - taken);
+            out += std::to_string(count) + " " + word + "\n";
+            taken += count;
+        }
+        return out;
+    }
+    std::string text;
+};
+
+BossReplay Boss(int n)
+{
+    BossReplay b;
+    std::string base = QW_SOURCE_DIR "/tests/replays/boss" + std::to_string(n);
+    b.state = ReadFileText(base + ".json");
+    b.text = ReadFileText(base + ".txt");
+    size_t at = b.text.find("# fight ");
+    if (at != std::string::npos)
+        std::sscanf(b.text.c_str() + at, "# fight %lld %lld", &b.start, &b.end);
+    return b;
+}
 
 std::set<std::string> FilesIn(const std::string &dir)
 {
@@ -37,6 +81,13 @@ std::set<std::string> FilesIn(const std::string &dir)
 
 TEST(ClosePaths, EveryBlockingSequenceEndsWithItsStatusAndWritesNothing)
 {
+    BossReplay boss1 = Boss(1), boss8 = Boss(8);
+    ASSERT_GT(boss1.start, 0) << "tests/replays/boss1.txt has no fight line";
+    ASSERT_GT(boss8.end, 0) << "tests/replays/boss8.txt has no fight line";
+    // ROCKCRUSH (up, right, down, left) shakes the screen.
+    const std::string RockCrushState =
+        R"({"MagicPoints": [9, 9, 9, 9], "MagicPointsMax": [9, 9, 9, 9], "ProgressFlags": [0, 0, 0, 0, 0, 0, )"
+        R"(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 64, 0, 0, 0, 255, 0, 0, 0, 0]})";
     const struct Case {
         const char *name;
         std::string state;      // a state file, or empty: the title
@@ -54,8 +105,16 @@ TEST(ClosePaths, EveryBlockingSequenceEndsWithItsStatusAndWritesNothing)
         {"prompt_on_saveend", GameOverState, ToPrompt + "1 UP\n2 NONE\n", "", "prompt", 0},
         {"prompt_on_quit", GameOverState, ToPrompt + "1 DOWN\n2 NONE\n", "", "prompt", 0},
         {"level_entry", Level1State, "60 NONE\n", "10", "levelentry", 0},
-        {"chasm", ChasmState, "5 NONE\n", "", "chasm", 0},
+        {"chasm", ChasmState(), "5 NONE\n", "", "chasm", 0},
         {"field", "", "1 NONE\n1 Z\n10 RIGHT\n", "", "field", 0},
+        {"pause", SoakStates + "world.json", "1 NONE\n1 A\n2 NONE\n", "", "pause", 0},
+        {"shake", RockCrushState, "1 NONE\n1 C\n1 C+UP\n1 C\n1 C+RIGHT\n1 C\n1 C+DOWN\n1 C\n1 C+LEFT\n1 C\n1 C+Z\n3 NONE\n",
+         "", "shake", 0},
+        // CALLBOSS flashes the screen for 60 polls, just before the poll the
+        // replay's header names as the fight's start.
+        {"flash", boss1.state, boss1.Cut(boss1.start - 10), "", "flash", 0},
+        // The eighth boss falls, the screen flashes for 40 polls, then the ending.
+        {"ending", boss8.state, boss8.Cut(boss8.end + 41), "", "ending", 0},
     };
     for (const Case &c : cases) {
         std::string dir = MakeWorkDir("close_" + std::string(c.name));

@@ -76,6 +76,49 @@ static std::vector<std::string> Split(const std::string &s, char by)
     std::exit(2);
 }
 
+// "@FILE:POLLS": the first POLLS polls of a replay of this folder (or of
+// one beside it), without its comments and check points, which the random
+// input after them would not match. POLLS may be "start" or "end", the
+// polls of the "# fight START END" line of the boss replays.
+static std::string SteeringFrom(const std::string &where, const fs::path &dir, const std::string &spec)
+{
+    size_t colon = spec.rfind(':');
+    if (colon == std::string::npos)
+        Refuse(where, "expected @FILE:POLLS");
+    fs::path file = dir / spec.substr(0, colon);
+    std::string polls = spec.substr(colon + 1);
+    std::ifstream in(file);
+    if (!in)
+        Refuse(where, "no replay " + file.string());
+    std::vector<std::string> lines;
+    long long limit = -1;
+    for (std::string line; std::getline(in, line);) {
+        long long start = 0, end = 0;
+        if (std::sscanf(line.c_str(), "# fight %lld %lld", &start, &end) == 2 && (polls == "start" || polls == "end"))
+            limit = polls == "start" ? start : end;
+        if (!line.empty() && line[0] != '#')
+            lines.push_back(line.substr(0, line.find('#')));
+    }
+    if (polls != "start" && polls != "end")
+        limit = std::atoll(polls.c_str());
+    if (limit < 1)
+        Refuse(where, "no number of polls in " + spec);
+    std::string out;
+    long long taken = 0;
+    for (const std::string &line : lines) {
+        long long count = 0;
+        char word[64];
+        if (std::sscanf(line.c_str(), "%lld %63s", &count, word) != 2)
+            continue;
+        count = std::min(count, limit - taken);
+        if (count <= 0)
+            break;
+        out += std::to_string(count) + " " + word + "\n";
+        taken += count;
+    }
+    return out;
+}
+
 static std::vector<Scenario> ReadList()
 {
     std::ifstream in(ListFile);
@@ -105,7 +148,9 @@ static std::vector<Scenario> ReadList()
         }
         if (col[2] != "-")
             s.save = col[2];
-        if (col[3] != "-")
+        if (col[3].size() > 1 && col[3][0] == '@')
+            s.steering = SteeringFrom(where, dir, col[3].substr(1));
+        else if (col[3] != "-")
             for (const std::string &line : Split(col[3], ';'))
                 s.steering += line + "\n";
         for (const std::string &e : Split(col[4], ' ')) {
