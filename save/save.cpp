@@ -49,8 +49,8 @@ static const int FormatMark = 101;
 
 // A save file is anyone's bytes. Where a value could break the game's
 // arithmetic it is held to what the game itself can reach:
-// - TotalExp only grows from 0; nine digits are more than the 254 hours
-//   the clock counts can give, and leave a billion before an int ends;
+// - TotalExp only grows from 0: to nine digits (the ending shows eight),
+//   which leaves a billion before an int ends for what a game adds;
 // - the clock's fields, to the ranges CountPlayTime keeps them in;
 // - the maximum health, to a byte: items raise it by 6 only below 128 and
 //   by 2 for each of the sixteen spell items (165 at most);

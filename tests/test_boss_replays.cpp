@@ -3,6 +3,7 @@
 // replay that tools/mkbossreplays made: CALLBOSS, the fight to the boss's
 // fall, and after the eighth the ending and SAVEEND. The replays hold check
 // points, so a change in how any fight runs shows at once.
+#include "savefile.h"
 #include "testutil.h"
 
 #include "actors/actors.h"
@@ -116,17 +117,17 @@ TEST(BossReplays, EachBossIsSummonedAndBeaten)
             EXPECT_EQ(end["Loop"].json(), "title");
             // Play's folder lies under this process's working folder, which is
             // not the build folder when the whole program runs shuffled.
-            std::string save = ReadFileText(std::filesystem::current_path().string() + "/testwork/boss_end8/qdww.sav");
-            ASSERT_EQ(save.size(), (size_t)SaveRecordSize);
-            auto word = [&](int at) { return (int)(unsigned char)save[at] | (unsigned char)save[at + 1] << 8; };
-            EXPECT_EQ(word(0), 100);      // the ending's TotalExp 0, then the prompt's hundred
-            EXPECT_EQ(word(20), 24);      // the next game's maximum health
+            SaveBytes save;
+            save.bytes = ReadFileText(std::filesystem::current_path().string() + "/testwork/boss_end8/qdww.sav");
+            ASSERT_EQ(save.bytes.size(), (size_t)SaveRecordSize);
+            EXPECT_EQ(save.Get(&SavedTotalExp), 100);   // the ending's TotalExp 0, then the prompt's hundred
+            EXPECT_EQ(save.Get(&SavedMaxHp), 24);       // the next game's maximum health
             for (int k = 0; k < 4; k++)
-                EXPECT_EQ(word(24 + 4 * k), 8) << k;
-            EXPECT_EQ(save[40], 1);       // ClearedOnce
-            EXPECT_EQ((unsigned char)save[41 + FlagSpells], 255);
-            EXPECT_EQ(save[41 + FlagGates], 0);
-            EXPECT_EQ(save[41 + FlagLevelRooms + ry], 0);   // the beaten room is not saved: a new game
+                EXPECT_EQ(save.Get(SavedMagicPointsMax, k), 8) << k;
+            EXPECT_EQ(save.Get(&SavedClearedOnce), 1);
+            EXPECT_EQ(save.Get(SavedProgressFlags, FlagSpells), 255);
+            EXPECT_EQ(save.Get(SavedProgressFlags, FlagGates), 0);
+            EXPECT_EQ(save.Get(SavedProgressFlags, FlagLevelRooms + ry), 0);   // the beaten room is not saved: a new game
         }
     }
 }

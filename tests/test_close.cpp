@@ -164,4 +164,25 @@ TEST(ClosePaths, SaveEndIsTheOneWriteAndItIsWhole)
     EXPECT_FALSE(fs::exists(dir + "/qdww.sav.tmp"));
 }
 
+// SAVEEND where the save cannot be written (its temporary file's name
+// taken by a folder): the old file stays, nothing is said, and the game
+// goes on to the title as after any SAVEEND.
+TEST(ClosePaths, ASaveThatCannotBeWrittenKeepsTheOldFileAndTheGameGoesOn)
+{
+    std::string dir = MakeWorkDir("close_save_fails");
+    SaveBytes old = SavedNewGame();
+    old.Set(&SavedMaxHp, 44).Set(&SavedTotalExp, 777);
+    WriteFileText(dir + "/qdww.sav", old.bytes);
+    fs::create_directory(dir + "/qdww.sav.tmp");
+    WriteFileText(dir + "/start.json", ReadFileText(GameOverState));
+    WriteFileText(dir + "/replay.txt", ToPrompt + "1 UP+Z\n3 NONE\n");
+    EXPECT_EQ(RunProgram(dir, "--headless --play replay.txt --load-state start.json --dump-state state.json"), 255);
+    EXPECT_EQ(ReadFileText(dir + "/stderr.txt"), "");
+    JsonValue s = ReadDump(dir + "/state.json");
+    EXPECT_EQ(s["Loop"].json(), "title");
+    EXPECT_EQ(s["SavedMaxHp"].num(), 44) << "the title read the old save back";
+    EXPECT_EQ(ReadFileText(dir + "/qdww.sav"), old.bytes);
+    EXPECT_TRUE(fs::is_directory(dir + "/qdww.sav.tmp")) << "what stood in the way is not ours to remove";
+}
+
 } // namespace

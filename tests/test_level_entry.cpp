@@ -260,8 +260,10 @@ EntryRun Play(const std::string &name, const std::string &save, const std::strin
     EntryRun r;
     std::string dir = MakeWorkDir("entry_" + name);
     nlohmann::json flags = nlohmann::json::array();
+    SaveBytes record;
+    record.bytes = save;
     for (int b = 0; b < FlagBytes; b++)
-        flags.push_back((unsigned char)save[41 + b]);
+        flags.push_back(record.Get(SavedProgressFlags, b));
     std::vector<int> hurt(ActorSlots, 0);
     hurt[0] = 32767;
     WriteFileText(dir + "/start.json", nlohmann::json{{"ProgressFlags", flags}, {"ActorHurt", hurt}}.dump());

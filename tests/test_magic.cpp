@@ -2,6 +2,7 @@
 // the hero's step, with its cost, its sound, its flash or shake and its
 // effect, and every refusal leaving the game as it was.
 #include "fieldfixture.h"
+#include "savefile.h"
 #include "testutil.h"
 
 #include "screens/screens.h"
@@ -484,24 +485,16 @@ namespace {
 
 std::string SavedGame(bool levelEightOpen)
 {
-    std::string b(SaveRecordSize, '\0');
-    auto put = [&](int at, int v) {
-        for (int i = 0; i < 4; i++)
-            b[at + i] = (char)((unsigned)v >> (8 * i));
-    };
-    auto flag = [&](int byte, int bit) { b[41 + byte] = (char)(b[41 + byte] | 1 << bit); };
-    put(20, 40);   // maximum health: a saved game exists
-    for (int i = 0; i < 4; i++)
-        put(24 + 4 * i, 9);
-    b[41 + FlagSpells] = (char)255;
-    b[41 + FlagSpells + 2] = (char)255;   // ROCKCRUSH to ABUSOLUTE
+    SaveBytes b;
+    b.Set(&SavedMaxHp, 40);   // a saved game exists
+    b.SetAll(SavedMagicPointsMax, 9);
+    b.Set(SavedProgressFlags, 255, FlagSpells);
+    b.Set(SavedProgressFlags, 255, FlagSpells + 2);   // ROCKCRUSH to ABUSOLUTE
     if (levelEightOpen) {
-        flag(FlagWorldRooms + 3, 3);   // world room (3, 3): level 8's gate open
-        flag(FlagItems, ItemFinalStage);
+        b.Set(SavedProgressFlags, 1 << 3, FlagWorldRooms + 3);   // world room (3, 3): level 8's gate open
+        b.Set(SavedProgressFlags, 1 << ItemFinalStage, FlagItems);
     }
-    for (int k = 0; k < 4; k++)
-        put(72 + 4 * k, DefaultActionMasks[k]);
-    return b;
+    return b.bytes;
 }
 
 // MAGIC (C) held, the directions pressed, then SHOT (Z).

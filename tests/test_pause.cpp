@@ -8,6 +8,7 @@
 // the fifteen slide-in frames come first, so a word fed at frame p is the
 // press of loop pass p - 14, whose own frame is p + 1.
 #include "fieldfixture.h"
+#include "savefile.h"
 #include "testutil.h"
 
 #include "screens/screens.h"
@@ -540,24 +541,13 @@ TEST_F(PauseTest, EndgameHoldsInThePromptUntilAChoiceThenEndsTheGame)
 // A save record as the game writes it.
 std::string SaveRecord(int maxHp, int pointsMax, int flag16, int cleared)
 {
-    std::string b(88, '\0');
-    auto put = [&](int at, int v) {
-        for (int i = 0; i < 4; i++)
-            b[at + i] = (char)((unsigned)v >> (8 * i));
-    };
-    put(20, maxHp);
-    for (int i = 0; i < 4; i++)
-        put(24 + 4 * i, pointsMax);
-    b[40] = (char)cleared;
-    b[41 + 16] = (char)flag16;
-    b[41 + 20] = (char)255;
-    b[41 + 23] = (char)0x7F;
-    put(68, 101);
-    put(72, 16);
-    put(76, 32);
-    put(80, 64);
-    put(84, 128);
-    return b;
+    SaveBytes b;
+    b.Set(&SavedMaxHp, maxHp).SetAll(SavedMagicPointsMax, pointsMax).Set(&SavedClearedOnce, cleared);
+    b.Set(SavedProgressFlags, flag16, FlagItems);
+    b.Set(SavedProgressFlags, 255, FlagSpells);
+    b.Set(SavedProgressFlags, 0x7F, FlagGates);
+    b.Set(&SavedFormatMark, 101);
+    return b.bytes;
 }
 
 } // namespace

@@ -147,7 +147,7 @@ TEST(Title, SavedGameStartsOnContinueWithItsMarks)
     for (int i = 0; i < 4; i++)
         EXPECT_EQ(s["MagicPointsMax"][i].num(), 3 + i);
     for (int i = 0; i < FlagBytes; i++)
-        EXPECT_EQ(s["ProgressFlags"][i].num(), save[41 + i]) << i;
+        EXPECT_EQ(s["ProgressFlags"][i].num(), record.Get(SavedProgressFlags, i)) << i;
 
     // START keeps the fresh game even with a save.
     MenuRun start = Play("start_with_save", "1 NONE\n1 UP\n1 NONE\n1 Z\n" + std::string(Idle), &save);
