@@ -3,7 +3,8 @@
 // ends: "qdww.sav" is always the old record or the new
 // one, whole. A file changes only at a system call, so these are all the
 // moments a kill can leave behind. The program runs under ptrace, which
-// stops it at each call's entry and exit.
+// stops it at each call's entry and exit: Linux only.
+#if defined(__linux__)
 #include "savefile.h"
 #include "testutil.h"
 
@@ -176,3 +177,5 @@ TEST(KillDuringSave, TheSaveIsAlwaysTheOldRecordOrTheNewOneWhole)
 }
 
 } // namespace
+
+#endif // __linux__

@@ -6,8 +6,8 @@
 
 #include <zlib.h>
 
+#include <filesystem>
 #include <sstream>
-#include <sys/stat.h>
 
 namespace {
 
@@ -102,14 +102,17 @@ TEST(Run, FilesThatCannotBeWrittenSaySoAndEndWithStatusFour)
 {
     std::string dir = MakeWorkDir("cannot_write");
     WriteFileText(dir + "/in.txt", "70 NONE\n1 Z\n30 RIGHT\n");   // ends in the field: status 0
-    ASSERT_EQ(mkdir((dir + "/folder").c_str(), 0755), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(dir + "/folder"));
     const struct { const char *options; int status; const char *says; } cases[] = {
+#if !defined(_WIN32)
+        // A disk that fills up as the file is written.
         {"--play in.txt --record /dev/full", 4, "cannot write the replay /dev/full: No space left on device"},
         {"--play in.txt --dump-state /dev/full", 4, "cannot write the state dump /dev/full: No space"},
         {"--play in.txt --screenshot /dev/full", 4, "cannot write the screenshot /dev/full: No space"},
-        {"--play in.txt --screenshot none/s.png", 4, "cannot write the screenshot none/s.png: No such file"},
-        {"--play in.txt --dump-state folder", 4, "cannot write the state dump folder: Is a directory"},
         {"--frames 5 --dump-state /dev/full", 255, "cannot write the state dump /dev/full"},   // the title's -1
+#endif
+        {"--play in.txt --screenshot none/s.png", 4, "cannot write the screenshot none/s.png"},
+        {"--play in.txt --dump-state folder", 4, "cannot write the state dump folder"},
         {"--play in.txt --record folder", 255, "cannot write the replay folder"},   // at start-up
     };
     for (auto c : cases) {
@@ -119,7 +122,7 @@ TEST(Run, FilesThatCannotBeWrittenSaySoAndEndWithStatusFour)
         EXPECT_NE(said[0].find(c.says), std::string::npos) << said[0];
     }
     // What could be written is written: the dump says how the run ended.
-    EXPECT_EQ(RunProgram(dir, "--headless --play in.txt --record /dev/full --dump-state s.json"), 4);
+    EXPECT_EQ(RunProgram(dir, "--headless --play in.txt --screenshot folder --dump-state s.json"), 4);
     EXPECT_EQ(ParseJson(ReadFileText(dir + "/s.json"))["ExitStatus"].num(), 4);
 }
 
@@ -148,7 +151,7 @@ TEST(Run, ReplaysThatSayNoButtonsAreRefusedWithTheFileAndLine)
         ASSERT_EQ(said.size(), 1u) << c.text << ": " << ReadFileText(dir + "/stderr.txt");
         EXPECT_NE(said[0].find(c.says), std::string::npos) << said[0];
     }
-    ASSERT_EQ(mkdir((dir + "/replays").c_str(), 0755), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(dir + "/replays"));
     EXPECT_EQ(RunProgram(dir, "--headless --play replays"), 255);
     EXPECT_EQ(ReadFileText(dir + "/stderr.txt"), "quarrowind: replays: a folder, not a replay\n");
 
@@ -196,7 +199,8 @@ std::string PngDeclaring(unsigned w, unsigned h)
 TEST(TileSheet, ASheetOfAnotherSizeIsRefusedFromItsHeader)
 {
     std::string dir = MakeWorkDir("big_sheet");
-    ASSERT_EQ(std::system(("rm '" + dir + "/qddat' && mkdir '" + dir + "/qddat'").c_str()), 0);
+    std::filesystem::remove(dir + "/qddat");   // the link to the built data
+    ASSERT_TRUE(std::filesystem::create_directory(dir + "/qddat"));
     const struct { unsigned w, h; } sizes[] = {{16384, 16384}, {128, 233}, {129, 232}, {128, 231}, {1u << 30, 232}};
     for (auto z : sizes) {
         WriteFileText(dir + "/qddat/qd_col.png", PngDeclaring(z.w, z.h));

@@ -1,6 +1,10 @@
 # soak.cmake -- the soak (tools/soak.cpp): the real program for many frames
 # of steered random input. CTest runs a short one (label soak); the README
 # gives the long one.
+# A tool of the machine that builds: not in a cross build.
+if(CMAKE_CROSSCOMPILING OR WIN32)
+  return()
+endif()
 find_package(nlohmann_json 3 REQUIRED)
 add_executable(soak ${CMAKE_SOURCE_DIR}/tools/soak.cpp)
 target_link_libraries(soak PRIVATE qwgame nlohmann_json::nlohmann_json)
