@@ -18,7 +18,7 @@ if(QW_CLANGXX AND NOT CMAKE_CROSSCOMPILING AND NOT WIN32 AND NOT QW_SANITIZE)
     INSTALL_COMMAND ""
     DEPENDS qwgame)
   foreach(target ${QW_FUZZ_TARGETS})
-    set(work ${QW_FUZZ_DIR}/work/${target})
+    set(work ${QW_FUZZ_DIR}/ctest/${target})   # tools/fuzz works in work/, beside it
     file(MAKE_DIRECTORY ${work}/found)
     # New inputs go to found/, never into the committed seeds.
     add_test(NAME Fuzz.${target}

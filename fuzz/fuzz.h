@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "platform/testhooks.h"
 
 #include <cstdint>
 #include <cstdio>
