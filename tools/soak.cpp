@@ -301,7 +301,9 @@ static Ran Run(const Scenario &s, const fs::path &dir, const std::string &replay
     if (!s.save.empty())
         WriteText(dir / "qdww.sav", MakeSave(s));
     WriteText(dir / "replay.txt", replay);
-    std::string options = "--headless --play replay.txt --dump-state state.json";
+    // Every picture composed, as a window shows them: the renderer is
+    // soaked with the rest.
+    std::string options = "--headless --compose-every-frame --play replay.txt --dump-state state.json";
     if (!s.state.empty())
         options += " --load-state '" + s.state + "'";
     if (frames > 0)
