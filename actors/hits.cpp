@@ -23,7 +23,7 @@ int DropCycle;     // 0-3: the element of the next magic point left behind
 constinit const StateVar HitState[] = {
     StateRow("PlayerMaxHp", PlayerMaxHp, StatePosition, 32),
     StateRow("PlayerExp", PlayerExp, {0, 127}),
-    StateRow("TotalExp", TotalExp, StateAnyInt),
+    StateRow("TotalExp", TotalExp, {0, 999999999}),   // as a save can hold it
     StateRow("EnemiesLeft", EnemiesLeft, {-256, 256}),
     StateRow("DropCycle", DropCycle, {0, 3}, 0, LifeRun),
     {},

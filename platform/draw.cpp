@@ -659,7 +659,7 @@ int ImageCoverage(int image)
     return img.empty ? 0 : img.opaque ? 2 : 1;
 }
 
-static char LoadError[160];
+static char LoadError[200];
 
 const char *ImageLoadError() { return LoadError; }
 
@@ -685,13 +685,16 @@ int LoadDividedImage(const char *file, int count, int columns, int rows,
     if (bytes.empty() || !png_image_begin_read_from_memory(&png, bytes.data(), bytes.size()))
         return Refuse("not a PNG image that can be read");
     png.format = PNG_FORMAT_RGBA;
-    // Only the pixels the cut uses are decoded: a picture that declares
-    // more is refused from its header, before anything is allocated.
+    // The cut takes the top-left of a picture at least its size. One that
+    // declares far more than any sheet needs is refused from its header,
+    // before anything is allocated.
+    const png_uint_32 MaxSide = 2048;
     png_uint_32 needW = (png_uint_32)(columns * width), needH = (png_uint_32)(rows * height);
-    if (png.width != needW || png.height != needH) {
-        char what[160];
-        std::snprintf(what, sizeof what, "%u x %u pixels, where %u x %u are cut into %d images",
-                      (unsigned)png.width, (unsigned)png.height, (unsigned)needW, (unsigned)needH, count);
+    if (png.width < needW || png.height < needH || png.width > MaxSide || png.height > MaxSide) {
+        char what[200];
+        std::snprintf(what, sizeof what, "%u x %u pixels, where %u x %u (at most %u x %u) are cut into %d images",
+                      (unsigned)png.width, (unsigned)png.height, (unsigned)needW, (unsigned)needH,
+                      (unsigned)MaxSide, (unsigned)MaxSide, count);
         png_image_free(&png);
         return Refuse(what);
     }

@@ -194,14 +194,16 @@ std::string PngDeclaring(unsigned w, unsigned h)
     return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", z) + chunk("IEND", "");
 }
 
-// The sheet is cut into 16 x 29 tiles of 8 x 8: any other size is refused
-// from its header, with one line that says its size.
+// The sheet is cut into 16 x 29 tiles of 8 x 8 from its top-left: a smaller
+// one, or one far larger than any sheet needs, is refused from its header,
+// with one line that says its size.
 TEST(TileSheet, ASheetOfAnotherSizeIsRefusedFromItsHeader)
 {
     std::string dir = MakeWorkDir("big_sheet");
     std::filesystem::remove(dir + "/qddat");   // the link to the built data
     ASSERT_TRUE(std::filesystem::create_directory(dir + "/qddat"));
-    const struct { unsigned w, h; } sizes[] = {{16384, 16384}, {128, 233}, {129, 232}, {128, 231}, {1u << 30, 232}};
+    const struct { unsigned w, h; } sizes[] = {{16384, 16384}, {2049, 232}, {128, 2049}, {127, 232},
+                                                {128, 231}, {1u << 30, 232}};
     for (auto z : sizes) {
         WriteFileText(dir + "/qddat/qd_col.png", PngDeclaring(z.w, z.h));
         EXPECT_EQ(RunProgram(dir, "--headless --frames 3"), 255) << z.w << " x " << z.h;
@@ -212,13 +214,16 @@ TEST(TileSheet, ASheetOfAnotherSizeIsRefusedFromItsHeader)
             EXPECT_NE(said[0].find(size), std::string::npos) << said[0];
         }
     }
-    // The size it cuts is taken (its pixels are all there is to check).
-    WriteFileText(dir + "/qddat/qd_col.png", PngDeclaring(128, 232));
-    int slots[512] = {};
-    SetArchiveUse(0);
-    EXPECT_EQ(LoadDividedImage("testwork/big_sheet/qddat/qd_col.png", 464, 16, 29, 8, 8, slots), -1)
-        << "one row of pixels for 232 is a damaged image";
-    EXPECT_STREQ(ImageLoadError(), "a damaged PNG image");
+    // The size it cuts, and larger ones, are taken from the header (the
+    // pixels are all there is left to check).
+    for (auto z : {std::pair<unsigned, unsigned>{128, 232}, {129, 233}, {2048, 2048}}) {
+        WriteFileText(dir + "/qddat/qd_col.png", PngDeclaring(z.first, z.second));
+        int slots[512] = {};
+        SetArchiveUse(0);
+        EXPECT_EQ(LoadDividedImage("testwork/big_sheet/qddat/qd_col.png", 464, 16, 29, 8, 8, slots), -1)
+            << "one row of pixels is a damaged image";
+        EXPECT_STREQ(ImageLoadError(), "a damaged PNG image") << z.first << " x " << z.second;
+    }
 }
 
 } // namespace
