@@ -35,8 +35,11 @@ set(ENV{PKG_CONFIG_PATH} "")
 set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
 
 # The compiler's runtimes (libgcc, libstdc++, winpthreads) go into each
-# binary, so the only DLLs to ship are the libraries' own.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++ -Wl,-Bstatic,--whole-archive -lwinpthread -Wl,--no-whole-archive,-Bdynamic")
+# binary, so the only DLLs to ship are the libraries' own (they are named by
+# their import libraries, which -static leaves alone). winpthreads is not
+# taken whole: its archive carries a version resource of its own, which would
+# take the place of the program's.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static-libgcc")
 
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../tools/wine-run)

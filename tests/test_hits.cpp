@@ -306,7 +306,7 @@ TEST_F(Hits, OrbStartsTheBlackoutOnce)
 {
     BossFight = 1;
     LevelIndex = 7;
-    SetDisplayFlags(775);
+    SetDisplayFlags(DisplayUnblanked);
     Put(3, 130, ActorX[0], ActorY[0], 255);
     Put(4, 130, ActorX[0] + 4, ActorY[0], 32);
     TouchPlayer(3);

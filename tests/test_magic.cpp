@@ -44,7 +44,7 @@ protected:
             ClearBullet(b);
         DrawFixtureRoom(0, 0, 0, PlainRoom);
         Enter(0, 0, 0);
-        PlayMusic(0);
+        PlayMusic(TrackWorld);
     }
     void TearDown() override
     {
@@ -336,7 +336,7 @@ TEST_F(Magic, EverySpellAndEveryRefusal)
         SetUp();
         if (c.setup)
             c.setup();
-        PlayMusic(0);
+        PlayMusic(TrackWorld);
         int points[4];
         std::memcpy(points, MagicPoints, sizeof points);
         EnterSpell(c.letters);

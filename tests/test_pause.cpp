@@ -250,7 +250,7 @@ TEST_F(PauseTest, CursorStopsAtTheEndsAndOneArrowShowsWithoutTheSpellItem)
 
 TEST_F(PauseTest, BrowserSkipsUnlearnedSpellsAndWraps)
 {
-    SetFlag(16, 1);
+    SetFlag(FlagItems, ItemSpellList);
     ProgressFlags[20] = 255;   // 0-7
     ProgressFlags[22] = 1;     // 16 ROCKCRUSH
     ProgressFlags[24] = 128;   // 39 CALLBOSS8
@@ -314,7 +314,7 @@ TEST_F(PauseTest, BrowserSkipsUnlearnedSpellsAndWraps)
 TEST_F(PauseTest, BrowserWithNothingLearnedDoesNotHang)
 {
     // Only a damaged save can say so; spell 0 is learned in every game.
-    SetFlag(16, 1);
+    SetFlag(FlagItems, ItemSpellList);
     ProgressFlags[20] = 0;
     Feed({{15, 0}, {1, Right}, {1, 0}, {1, Shot}, {1, 0}, {1, Jump}, {1, 0}});
     EXPECT_EQ(PauseMenu(), 0);
@@ -451,11 +451,11 @@ TEST_F(PauseTest, WingFliesHomeOrCostsHealthInABossFight)
         log.clear();
         std::memset(ProgressFlags, 0, sizeof ProgressFlags);
         if (c.item)
-            SetFlag(16, 0);
+            SetFlag(FlagItems, ItemWing);
         LevelIndex = 2;
         Enter(1, 7, 6);
         BossFight = c.bossFight;
-        PlayMusic(2);
+        PlayMusic(TrackBoss);
         ActorX[0] = 60;
         ActorY[0] = 90;
         ActorZ[0] = c.z;

@@ -16,8 +16,11 @@ std::vector<std::string> Lines(const std::string &text)
     std::vector<std::string> lines;
     std::stringstream ss(text);
     std::string line;
-    while (std::getline(ss, line))
+    while (std::getline(ss, line)) {
+        if (!line.empty() && line.back() == '\r')   // stderr in text mode on Windows
+            line.pop_back();
         lines.push_back(line);
+    }
     return lines;
 }
 
@@ -153,7 +156,8 @@ TEST(Run, ReplaysThatSayNoButtonsAreRefusedWithTheFileAndLine)
     }
     ASSERT_TRUE(std::filesystem::create_directory(dir + "/replays"));
     EXPECT_EQ(RunProgram(dir, "--headless --play replays"), 255);
-    EXPECT_EQ(ReadFileText(dir + "/stderr.txt"), "quarrowind: replays: a folder, not a replay\n");
+    EXPECT_EQ(Lines(ReadFileText(dir + "/stderr.txt")),
+              std::vector<std::string>{"quarrowind: replays: a folder, not a replay"});
 
     // The largest count, decimal and hex words, and "010" as ten.
     WriteFileText(dir + "/good.txt", "1 010\n1 0x1A\n1099511627776 NONE\n");
@@ -200,7 +204,7 @@ std::string PngDeclaring(unsigned w, unsigned h)
 TEST(TileSheet, ASheetOfAnotherSizeIsRefusedFromItsHeader)
 {
     std::string dir = MakeWorkDir("big_sheet");
-    std::filesystem::remove(dir + "/qddat");   // the link to the built data
+    std::filesystem::remove_all(dir + "/qddat");   // the built data (a link, or a copy on Windows)
     ASSERT_TRUE(std::filesystem::create_directory(dir + "/qddat"));
     const struct { unsigned w, h; } sizes[] = {{16384, 16384}, {2049, 232}, {128, 2049}, {127, 232},
                                                 {128, 231}, {1u << 30, 232}};

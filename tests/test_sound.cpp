@@ -501,11 +501,11 @@ TEST_F(SoundFiles, EffectFallsBackToOggAndDamagedFilesGiveMinusOne)
     for (int n : {0, 1, 2, 4})
         EXPECT_EQ(TrackHandles[n], -1) << "track " << n;
 
-    PlaySe(5);
+    PlaySe(SoundHurt);
     EXPECT_EQ(IsSoundPlaying(EffectHandles[5]), 1);
     for (int n = 0; n < EffectCount; n++)
         PlaySe(n);
-    PlayMusic(3);
+    PlayMusic(TrackGameOver);
     std::vector<int16_t> heard;
     RunFrames(600, &heard);
     EXPECT_FALSE(Silent(heard));

@@ -370,7 +370,7 @@ TEST(StateFile, MusicPlaysAndFadesOnAsTheFileSays)
     HeadlessKit();
     InitAudio(false);
     LoadSounds();
-    PlayMusic(0);   // what the new game started
+    PlayMusic(TrackWorld);   // what the new game started
 
     // A track alone: that one plays, at once, and the new game's stops.
     ASSERT_EQ(CheckText("{\"CurrentTrack\": 2}"), 0);

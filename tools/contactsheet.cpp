@@ -151,7 +151,7 @@ int main(int argc, char **argv)
     ProgressFlags[20] = 255;
     if (final) {
         ProgressFlags[23] = 255;
-        SetFlag(16, 7);
+        SetFlag(FlagItems, ItemFinalStage);
     }
     const char *names[2] = {"world.png", "level.png"};
     for (int map = 0; map < 2; map++) {

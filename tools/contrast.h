@@ -239,11 +239,12 @@ inline Picture DrawnBody(const Picture &sheet, int kind, int dir, int anim, int 
     ActorHp[1] = hp;
     ActorHurt[1] = 0;
     for (int k = 0; k < 4; k++)
-        HideSprite(32 + k);
+        HideSprite(SlotBodySprite(1) + k);
     DrawActorSprites(1);
     Picture p(16, 16);
     for (int k = 0; k < 4; k++)
-        DrawWord(p, sheet, Sprites[32 + k][SpriteX] - 8, Sprites[32 + k][SpriteY], Sprites[32 + k][SpriteWord]);
+        DrawWord(p, sheet, Sprites[SlotBodySprite(1) + k][SpriteX] - 8, Sprites[SlotBodySprite(1) + k][SpriteY],
+                 Sprites[SlotBodySprite(1) + k][SpriteWord]);
     ScrollX = sx;
     ScrollY = sy;
     ActorKind[1] = KindEmpty;

@@ -14,6 +14,7 @@
 #include "tools/contrast.h"
 
 #include "driver/driver.h"
+#include "screens/screens.h"
 
 #include <cstdio>
 #include <algorithm>
@@ -103,7 +104,7 @@ static void WriteRooms(const char *dir)
                 BossFight = 0;
                 ActorKind[0] = KindEmpty;
                 LoadRoom();
-                HideSprite(127);   // the status bar's mark
+                HideSprite(MaxHpSprite);   // the status bar's mark
                 Picture room(248, 248);
                 static const int scrolls[4][2] = { { 4, 4 }, { 28, 4 }, { 4, 108 }, { 28, 108 } };
                 for (auto &s : scrolls) {
@@ -112,7 +113,7 @@ static void WriteRooms(const char *dir)
                     for (int slot = 0; slot <= 6; slot++)
                         DrawActorSprites(slot);
                     SetScroll(0, ScrollX, ScrollY);
-                    SetDisplayFlags(5);
+                    SetDisplayFlags(ShowPlayfield | ShowSprites);
                     RenderDisplay();
                     const uint32_t *px = BackBufferPixels();
                     for (int y = 0; y < BackHeight; y++)
@@ -146,7 +147,7 @@ static void WriteRooms(const char *dir)
                 DrawStatusBar();
                 UpdateStatusBar();
                 SetScroll(0, ScrollX, ScrollY);
-                SetDisplayFlags(7);
+                SetDisplayFlags(DisplayAll);
                 RenderDisplay();
                 std::snprintf(name, sizeof name, "%s/screen-%s-%d-%d.png", dir, map ? "level" : "world", rx, ry);
                 if (WriteBackBufferPng(name) != 0)
