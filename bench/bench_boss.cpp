@@ -7,6 +7,7 @@
 //
 // As in the busy field frame, every iteration starts from the same scene.
 #include "actors/actors.h"
+#include "bench/benchscene.h"
 #include "display/display.h"
 #include "driver/frame.h"
 #include "field/field.h"
@@ -25,21 +26,6 @@
 namespace {
 
 bool Ready = false;
-
-// The field loop's frame without the frame wait's present and poll.
-void FieldLogic()
-{
-    UpdatePlayer(ButtonRight);
-    UpdateActors();
-    for (int slot = 1; slot <= 6; slot++) {
-        HitEnemyWithShots(slot);
-        TouchPlayer(slot);
-    }
-    for (int b = 0; b < BulletSlots; b++)
-        HitPlayerWithBullet(b);
-    UpdateStatusBar();
-    AdvanceFrameCounter();
-}
 
 // Level n's fight, frames frames in, with everything in flight.
 bool SetUpFight(int n, int frames)
@@ -112,52 +98,6 @@ bool SetUpFight(int n, int frames)
     return BossFight == 1;
 }
 
-struct Scene {
-    int actors[11][ActorSlots];
-    int shots[8][ShotSlots];
-    int bullets[5][BulletSlots];
-    unsigned char frame;
-    unsigned random;
-    int prev, left, hp;
-};
-
-int *const ActorTables[11] = { ActorKind, ActorX, ActorY, ActorZ, ActorVx, ActorVy,
-                               ActorVz, ActorHp, ActorDir, ActorAnim, ActorHurt };
-int *const ShotTables[8] = { ShotKind, ShotX, ShotY, ShotZ, ShotDx, ShotDy, ShotFall, ShotBounces };
-int *const BulletTables[5] = { BulletKind, BulletX, BulletY, BulletDx, BulletDy };
-
-void Take(Scene &s)
-{
-    for (int i = 0; i < 11; i++)
-        std::memcpy(s.actors[i], ActorTables[i], sizeof s.actors[i]);
-    for (int i = 0; i < 8; i++)
-        std::memcpy(s.shots[i], ShotTables[i], sizeof s.shots[i]);
-    for (int i = 0; i < 5; i++)
-        std::memcpy(s.bullets[i], BulletTables[i], sizeof s.bullets[i]);
-    s.frame = FrameCounter;
-    s.random = RandomState;
-    s.prev = PrevButtons;
-    s.left = EnemiesLeft;
-    s.hp = PlayerHp;
-}
-
-void PutBack(const Scene &s)
-{
-    for (int i = 0; i < 11; i++)
-        std::memcpy(ActorTables[i], s.actors[i], sizeof s.actors[i]);
-    for (int i = 0; i < 8; i++)
-        std::memcpy(ShotTables[i], s.shots[i], sizeof s.shots[i]);
-    for (int i = 0; i < 5; i++)
-        std::memcpy(BulletTables[i], s.bullets[i], sizeof s.bullets[i]);
-    FrameCounter = s.frame - 1;
-    AdvanceFrameCounter();
-    RandomState = s.random;
-    PrevButtons = s.prev;
-    EnemiesLeft = s.left;
-    PlayerHp = s.hp;
-    BossFight = 1;
-}
-
 int CountSprites()
 {
     int n = 0;
@@ -176,7 +116,7 @@ void BM_FieldFrameBoss(benchmark::State &state)
         return;
     }
     Scene scene;
-    Take(scene);
+    TakeScene(scene);
     FieldLogic();
     if (BossFight != 1) {
         state.SkipWithError("the fight ended in the measured frame");
@@ -184,7 +124,7 @@ void BM_FieldFrameBoss(benchmark::State &state)
     }
     state.counters["sprites"] = CountSprites();
     for (auto _ : state) {
-        PutBack(scene);
+        PutSceneBack(scene);
         FieldLogic();
         RenderDisplay();
         benchmark::DoNotOptimize(Sprites[6][SpriteX]);

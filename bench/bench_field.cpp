@@ -6,6 +6,7 @@
 // Each iteration starts from the same scene, so every frame measured is
 // the same busy one; putting the scene back is a few small copies.
 #include "actors/actors.h"
+#include "bench/benchscene.h"
 #include "display/display.h"
 #include "driver/frame.h"
 #include "field/field.h"
@@ -129,70 +130,6 @@ bool SetUpScene()
     return true;
 }
 
-// The state a field frame changes, put back before every iteration.
-struct Scene {
-    int actors[11][ActorSlots];
-    int shots[8][ShotSlots];
-    int bullets[5][BulletSlots];
-    unsigned char roomMap[256];
-    unsigned char frame;
-    unsigned random;
-    int prev, exp, left;
-};
-
-int *const ActorTables[11] = { ActorKind, ActorX, ActorY, ActorZ, ActorVx, ActorVy,
-                               ActorVz, ActorHp, ActorDir, ActorAnim, ActorHurt };
-int *const ShotTables[8] = { ShotKind, ShotX, ShotY, ShotZ, ShotDx, ShotDy, ShotFall, ShotBounces };
-int *const BulletTables[5] = { BulletKind, BulletX, BulletY, BulletDx, BulletDy };
-
-void Take(Scene &s)
-{
-    for (int i = 0; i < 11; i++)
-        std::memcpy(s.actors[i], ActorTables[i], sizeof s.actors[i]);
-    for (int i = 0; i < 8; i++)
-        std::memcpy(s.shots[i], ShotTables[i], sizeof s.shots[i]);
-    for (int i = 0; i < 5; i++)
-        std::memcpy(s.bullets[i], BulletTables[i], sizeof s.bullets[i]);
-    std::memcpy(s.roomMap, RoomMap, sizeof RoomMap);
-    s.frame = FrameCounter;
-    s.random = RandomState;
-    s.prev = PrevButtons;
-    s.exp = PlayerExp;
-    s.left = EnemiesLeft;
-}
-
-void PutBack(const Scene &s)
-{
-    for (int i = 0; i < 11; i++)
-        std::memcpy(ActorTables[i], s.actors[i], sizeof s.actors[i]);
-    for (int i = 0; i < 8; i++)
-        std::memcpy(ShotTables[i], s.shots[i], sizeof s.shots[i]);
-    for (int i = 0; i < 5; i++)
-        std::memcpy(BulletTables[i], s.bullets[i], sizeof s.bullets[i]);
-    std::memcpy(RoomMap, s.roomMap, sizeof RoomMap);
-    FrameCounter = s.frame - 1;
-    AdvanceFrameCounter();
-    RandomState = s.random;
-    PrevButtons = s.prev;
-    PlayerExp = s.exp;
-    EnemiesLeft = s.left;
-}
-
-// The field loop's frame without the frame wait's present and poll.
-void FieldLogic()
-{
-    UpdatePlayer(ButtonRight);
-    UpdateActors();
-    for (int slot = 1; slot <= 6; slot++) {
-        HitEnemyWithShots(slot);
-        TouchPlayer(slot);
-    }
-    for (int b = 0; b < BulletSlots; b++)
-        HitPlayerWithBullet(b);
-    UpdateStatusBar();
-    AdvanceFrameCounter();
-}
-
 int CountFlying()
 {
     int n = 0;
@@ -212,7 +149,7 @@ void BusyFrame(benchmark::State &state, bool render)
         return;
     }
     Scene scene;
-    Take(scene);
+    TakeScene(scene);
     // Everything is still there after the frame: nothing died or left.
     FieldLogic();
     if (CountFlying() != 6 + ShotSlots + BulletSlots) {
@@ -220,7 +157,7 @@ void BusyFrame(benchmark::State &state, bool render)
         return;
     }
     for (auto _ : state) {
-        PutBack(scene);
+        PutSceneBack(scene);
         FieldLogic();
         if (render)
             RenderDisplay();

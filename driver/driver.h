@@ -16,6 +16,10 @@ int StartUp();
 void ResetPlayer();
 int RunGame();                      // the entry point's body: outer loop and shutdown
 int RunTestCard();                  // a still picture for checking a display
+// The field loop's game step, between its menu and play-clock checks and
+// the game-over check and frame wait: the hero, the actors, the contacts
+// and the status bar.
+void FieldStep(int buttons);
 
 // What the end of a run leaves behind (set from the command line).
 extern const char *DumpStateFile;

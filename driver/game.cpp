@@ -158,6 +158,19 @@ static void StartGame()
     AirJumpReady = 0;
 }
 
+void FieldStep(int buttons)
+{
+    UpdatePlayer(buttons);
+    UpdateActors();
+    for (int slot = 1; slot <= 6; slot++) {
+        HitEnemyWithShots(slot);
+        TouchPlayer(slot);
+    }
+    for (int b = 0; b < BulletSlots; b++)
+        HitPlayerWithBullet(b);
+    UpdateStatusBar();
+}
+
 // One pass of the field loop. Returns false when the program must end.
 static bool FieldFrame()
 {
@@ -170,15 +183,7 @@ static bool FieldFrame()
             return true;
     }
     CountPlayTime();
-    UpdatePlayer(buttons);
-    UpdateActors();
-    for (int slot = 1; slot <= 6; slot++) {
-        HitEnemyWithShots(slot);
-        TouchPlayer(slot);
-    }
-    for (int b = 0; b < BulletSlots; b++)
-        HitPlayerWithBullet(b);
-    UpdateStatusBar();
+    FieldStep(buttons);
     if (PlayerHp < 1 && GameOver() == -1)
         return false;
     EnterLoop(LoopField);

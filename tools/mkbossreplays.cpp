@@ -23,12 +23,12 @@
 #include "magic/magic.h"
 #include "platform/platform.h"
 #include "save/save.h"
+#include "tools/pilot.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -343,35 +343,6 @@ std::string Row(const int *v, int n)
     return s + "]";
 }
 
-bool Exists(const std::string &file)
-{
-    struct stat st;
-    return stat(file.c_str(), &st) == 0;
-}
-
-std::string ReadAll(const std::string &file)
-{
-    std::string text;
-    FILE *f = std::fopen(file.c_str(), "rb");
-    if (!f)
-        return text;
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        text.append(buf, n);
-    std::fclose(f);
-    return text;
-}
-
-bool WriteAll(const std::string &file, const std::string &text)
-{
-    FILE *f = std::fopen(file.c_str(), "wb");
-    if (!f)
-        return false;
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    return std::fclose(f) == 0 && ok;
-}
-
 int Clamp(int v, int low, int high) { return v < low ? low : v > high ? high : v; }
 
 } // namespace
@@ -383,10 +354,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: mkbossreplays N OUTDIR   (N = 1-8)\n");
         return 2;
     }
-    if (Exists("qdww.sav")) {
-        std::fprintf(stderr, "mkbossreplays: a save file qdww.sav lies here; run in a folder without one\n");
+    if (!NoSaveHere("mkbossreplays"))
         return 2;
-    }
     std::string out = argv[2], name = "boss" + std::to_string(n);
     P.level = n - 1;
 
@@ -456,11 +425,7 @@ int main(int argc, char **argv)
     ResetGameState(ResetToProgramStart);
     QueueSpell(CallBoss[P.level]);
     std::string recorded = out + "/" + name + ".recording";
-    Platform.headless = true;
-    Platform.recordFile = recorded;
-    Platform.pollSource = Poll;
-    RunGame();
-    EndKit();
+    RecordRun(recorded, Poll);
     if (P.error || P.fightEnd < 0) {
         std::fprintf(stderr, "mkbossreplays: level %d: %s (poll %lld, boss health %d, hero %d at %d, %d)\n", n,
                      P.error ? P.error : "the boss was not beaten", P.polls, ActorHp[1], PlayerHp, ActorX[0],

@@ -28,12 +28,12 @@
 #include "magic/magic.h"
 #include "platform/platform.h"
 #include "save/save.h"
+#include "tools/pilot.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -946,35 +946,6 @@ int Poll()
     return word;
 }
 
-bool Exists(const std::string &file)
-{
-    struct stat st;
-    return stat(file.c_str(), &st) == 0;
-}
-
-std::string ReadAll(const std::string &file)
-{
-    std::string text;
-    FILE *f = std::fopen(file.c_str(), "rb");
-    if (!f)
-        return text;
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        text.append(buf, n);
-    std::fclose(f);
-    return text;
-}
-
-bool WriteAll(const std::string &file, const std::string &text)
-{
-    FILE *f = std::fopen(file.c_str(), "wb");
-    if (!f)
-        return false;
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    return std::fclose(f) == 0 && ok;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -984,10 +955,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: mkplaythrough firstlevel|gameover OUTDIR\n");
         return 2;
     }
-    if (Exists("qdww.sav")) {
-        std::fprintf(stderr, "mkplaythrough: a save file qdww.sav lies here; run in a folder without one\n");
+    if (!NoSaveHere("mkplaythrough"))
         return 2;
-    }
     std::string out = argv[2];
     if (mode == "firstlevel") {
         P.script = FirstLevel;
@@ -999,11 +968,7 @@ int main(int argc, char **argv)
     BuildRooms();
 
     std::string recorded = out + "/" + mode + ".recording";
-    Platform.headless = true;
-    Platform.recordFile = recorded;
-    Platform.pollSource = Poll;
-    RunGame();
-    EndKit();
+    RecordRun(recorded, Poll);
     if (P.error || P.at < P.steps) {
         std::fprintf(stderr, "mkplaythrough: %s: %s (poll %lld, step %d, room %d, %d of map %d, hero %d at %d, %d)\n",
                      mode.c_str(), P.error ? P.error : "the script was not played to its end", P.polls, P.at,

@@ -28,13 +28,13 @@
 #include "input/input.h"
 #include "platform/platform.h"
 #include "save/save.h"
+#include "tools/pilot.h"
 #include "screens/screens.h"
 
 #include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -375,35 +375,6 @@ int Poll()
     return word;
 }
 
-bool Exists(const std::string &file)
-{
-    struct stat st;
-    return stat(file.c_str(), &st) == 0;
-}
-
-std::string ReadAll(const std::string &file)
-{
-    std::string text;
-    FILE *f = std::fopen(file.c_str(), "rb");
-    if (!f)
-        return text;
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        text.append(buf, n);
-    std::fclose(f);
-    return text;
-}
-
-bool WriteAll(const std::string &file, const std::string &text)
-{
-    FILE *f = std::fopen(file.c_str(), "wb");
-    if (!f)
-        return false;
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    return std::fclose(f) == 0 && ok;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -412,10 +383,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: mkreplays world|level OUTDIR\n");
         return 2;
     }
-    if (Exists("qdww.sav")) {
-        std::fprintf(stderr, "mkreplays: a save file qdww.sav lies here; run in a folder without one\n");
+    if (!NoSaveHere("mkreplays"))
         return 2;
-    }
     std::string name = argv[1], out = argv[2];
     P.name = argv[1];
     P.levelRun = name == "level";
@@ -455,11 +424,7 @@ int main(int argc, char **argv)
     BuildRooms(flags);
 
     std::string recorded = out + "/" + name + ".recording";
-    Platform.headless = true;
-    Platform.recordFile = recorded;
-    Platform.pollSource = Poll;
-    RunGame();
-    EndKit();
+    RecordRun(recorded, Poll);
     if (P.error) {
         std::fprintf(stderr, "mkreplays: %s: %s (poll %lld, room %d, %d of map %d, at %d, %d)\n",
                      name.c_str(), P.error, P.polls, RoomX, RoomY, CurrentMap, ActorX[0], ActorY[0]);
