@@ -31,7 +31,7 @@ static std::vector<KitImage> Images;   // handle h is Images[h - 1]
 // 8 x 8 images are also kept packed together with the drawn pixels of each
 // row as a bit mask, small enough that a frame's thousands of tile draws
 // stay near the cache.
-struct alignas(16) TilePixels {
+struct alignas(64) TilePixels {   // the pixels in four whole cache lines
     uint32_t px[64];
     uint8_t rowMask[2][8];   // [mirrored left-right][row]; bit x = pixel x drawn
     bool opaque;             // every pixel drawn
@@ -75,6 +75,18 @@ static void PrepareTurns(KitImage &img)
 
 // The tile path: natural size, any mirror turn, clipped to the buffer.
 static void DrawTurned(const TilePixels &t, int left, int top, int turn, bool transparent);
+
+// A busy picture's tiles come from all over the sheet: a run fetches the
+// tile four places ahead while it draws the one in hand.
+static inline void FetchTile(const TilePixels &t)
+{
+#if defined(__GNUC__)
+    for (int line = 0; line < 256; line += 64)
+        __builtin_prefetch((const char *)t.px + line);
+#else
+    (void)t;
+#endif
+}
 
 static int TransparentR = 0, TransparentG = 0, TransparentB = 255;
 static int BrightR = 255, BrightG = 255, BrightB = 255;
@@ -437,6 +449,8 @@ static void DrawRun(const TilePlace *p, int count, const RowState &r)
     const int right = BackWidth - 8, bottom = BackHeight - 8;
     for (int i = 0; i < count; i++) {
         const TilePixels &t = Tiles[p[i].tile];
+        if (i + 4 < count)
+            FetchTile(Tiles[p[i + 4].tile]);
         int x = p[i].x, y = p[i].y;
         int v0 = y < 0 ? -y : 0, v1 = y > bottom ? BackHeight - y : 8;
         unsigned clip = x < 0 ? (0xFFu << -x) & 0xFFu : x > right ? 0xFFu >> (x - right) : 0xFFu;
@@ -542,6 +556,8 @@ QW_TARGET_AVX2 static void DrawRunX8(const TilePlace *p, int count, const RowSta
     const __m256i bits = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
     for (int i = 0; i < count; i++) {
         const TilePixels &t = Tiles[p[i].tile];
+        if (i + 4 < count)
+            FetchTile(Tiles[p[i + 4].tile]);
         int x = p[i].x, y = p[i].y;
         int v0 = y < 0 ? -y : 0, v1 = y > bottom ? BackHeight - y : 8;
         unsigned clip = x < 0 ? (0xFFu << -x) & 0xFFu : x > right ? 0xFFu >> (x - right) : 0xFFu;
