@@ -22,6 +22,7 @@ static const char *const Usage =
     "  --screenshot FILE  on exit, write the last picture as PNG\n"
     "  --fullscreen       open full screen (F11 or Alt+Enter toggles)\n"
     "  --scaler WAY       scale the picture to the window by sdl or ours (default: the cheaper)\n"
+    "  --vsync WAY        auto (the display's vertical blank where it is real and 60 Hz), on or off\n"
     "  --frame-stats      on exit, print how evenly the frames were presented\n"
     "  --compose-every-frame  compose the pictures nobody sees too (for comparisons)\n"
     "  --test-card        show the font, a framed window and every tile instead of the game\n"
@@ -73,6 +74,20 @@ int main(int argc, char **argv)
                 Platform.scaler = 2;
             else {
                 std::fprintf(stderr, "quarrowind: --scaler takes sdl or ours\n");
+                return 2;
+            }
+        } else if (!std::strcmp(a, "--vsync")) {
+            if (!NeedValue(argc, argv, i))
+                return 2;
+            const char *way = argv[++i];
+            if (!std::strcmp(way, "auto"))
+                Platform.vsync = 0;
+            else if (!std::strcmp(way, "on"))
+                Platform.vsync = 1;
+            else if (!std::strcmp(way, "off"))
+                Platform.vsync = 2;
+            else {
+                std::fprintf(stderr, "quarrowind: --vsync takes auto, on or off\n");
                 return 2;
             }
         } else if (!std::strcmp(a, "--frame-stats")) {

@@ -62,6 +62,14 @@ static long long StatsPresents = 0, LatePresents = 0;
 static double IntervalSum = 0, IntervalSquares = 0;
 static uint64_t WorstInterval = 0, ShortestGroup = 0, LongestGroup = 0;
 static uint64_t Deadline = 0;           // when the frame being presented was due
+// The display's vertical blank paces the presents where it is real and
+// 60 Hz; it is watched, and the clock takes over when it stops keeping the
+// beat (a display of another rate, a driver that does not wait).
+static bool VsyncPacing = false, VsyncDropped = false;
+static const int VsyncWindow = 60, VsyncSettling = 10;
+static long long VsyncIntervals[VsyncWindow];
+static int VsyncSeen = 0;               // presents since the watch (re)started
+static uint64_t VsyncLast = 0;
 static long long PresentCalls = 0;
 static std::string RendererName = "none";
 
@@ -458,6 +466,14 @@ void ReopenWindowForTest() { Closed = false; }
 
 // An OpenGL renderer over a software rasteriser (Mesa's llvmpipe and its
 // kin, as on a machine without a graphics card or under a virtual display).
+static bool DisplayAt60Hz()
+{
+    SDL_DisplayMode mode;
+    int display = SDL_GetWindowDisplayIndex(Window);
+    return display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate >= 59 &&
+           mode.refresh_rate <= 61;
+}
+
 static bool EmulatedGl(const char *driver)
 {
     if (std::strncmp(driver, "opengl", 6) != 0)
@@ -533,12 +549,18 @@ int InitKit()
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         Renderer = SDL_CreateRenderer(Window, -1, SDL_RENDERER_SOFTWARE);
     }
+    bool gpu = false;
     if (Renderer && SDL_GetRendererInfo(Renderer, &info) == 0) {
         RendererName = std::string("SDL's ") + info.name + " renderer";
         SoftwareRenderer = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
         if (!SoftwareRenderer && EmulatedGl(info.name))
             RendererName += " (emulated in software)";
+        gpu = !SoftwareRenderer && !EmulatedGl(info.name);
     }
+    bool vsync = Platform.vsync == 1 ? Renderer && !SoftwareRenderer : Platform.vsync == 0 && gpu && DisplayAt60Hz();
+    VsyncPacing = vsync && SDL_RenderSetVSync(Renderer, 1) == 0;
+    VsyncDropped = false;
+    VsyncSeen = 0;
     if (Renderer)
         Texture = SDL_CreateTexture(Renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                     BackWidth, BackHeight);
@@ -679,11 +701,48 @@ static void SleepUntil(uint64_t deadline)
 #endif
 }
 
-// Waits for the next deadline of the 60 Hz clock.
+bool VsyncKeepsTheBeat(const long long *intervals, int count)
+{
+    const long long refresh = 1000000000LL / PresentRate;
+    int beats = 0, rushed = 0;
+    for (int i = 0; i < count; i++) {
+        long long d = intervals[i];
+        beats += d >= refresh * 60 / 61 && d <= refresh * 60 / 59;   // 59-61 Hz
+        rushed += d < refresh / 2;
+    }
+    return count > 0 && beats * 2 > count && rushed * 20 < count;
+}
+
+// Notes the interval of a present paced by the vertical blank; each full
+// window of them is judged, and the clock takes over if they miss the beat.
+static void WatchVsync(uint64_t t)
+{
+    int n = VsyncSeen++ - VsyncSettling;
+    if (n >= 0)
+        VsyncIntervals[n % VsyncWindow] = (long long)(t - VsyncLast);
+    VsyncLast = t;
+    if (n < 0 || n % VsyncWindow != VsyncWindow - 1 || VsyncKeepsTheBeat(VsyncIntervals, VsyncWindow))
+        return;
+    SDL_RenderSetVSync(Renderer, 0);
+    VsyncPacing = false;
+    VsyncDropped = true;
+    RestartClock();
+}
+
+// Waits for the next deadline of the 60 Hz clock; with the vertical blank
+// pacing, the present itself waits.
 static void WaitForDeadline()
 {
     if (ClockStart == 0)
         return;   // the first present: the beat starts when it is done
+    if (VsyncPacing) {
+        // Up to shortly before the next refresh; the present waits for it.
+        // A wait that is not real then shows itself at once, as too fast a beat.
+        Deadline = LastPresent + 1000000000u / PresentRate;
+        if (NowNs() + 3000000u < Deadline)
+            SleepUntil(Deadline - 3000000u);
+        return;
+    }
     long long start = (long long)ClockStart, frames = (long long)ClockFrames;
     Deadline = ClockStart + (ClockFrames + 1) * 1000000000u / PresentRate;   // as PacingDelay reckons it
     uint64_t now = NowNs();
@@ -723,6 +782,11 @@ void PrintFrameStats(FILE *out)
     double wall = (double)(NowNs() - StatsStart) / 1e9;
     std::fprintf(out, "frame stats: %lld presents in %.3f s; window drawn by %s\n", PresentCalls, wall,
                  RendererName.c_str());
+    if (Window)
+        std::fprintf(out, "  paced by                 %s\n",
+                     VsyncPacing    ? "the display's vertical blank"
+                     : VsyncDropped ? "the clock (the vertical blank missed the beat)"
+                                    : "the clock");
     if (ShownScale > 0)
         std::fprintf(out, "  window %d x %d, picture at %d x, scaled by %s\n", ShownW, ShownH, ShownScale,
                      ShownScale == 1 ? "nothing" : ShownOurs ? "ours" : "SDL");
@@ -836,7 +900,10 @@ int PresentFrame()
         RestartClock();
         Deadline = ClockStart;
     }
-    CountPresent(NowNs());
+    uint64_t shown = NowNs();
+    CountPresent(shown);
+    if (VsyncPacing)
+        WatchVsync(shown);
     return 0;
 }
 
@@ -883,6 +950,7 @@ int ProcessMessage()
             if (SDL_WaitEventTimeout(&e, 100))
                 HandleEvent(e);
         RestartClock();
+        VsyncSeen = 0;   // the pause is no interval of the display's
     }
     return Closed ? -1 : 0;
 }

@@ -24,6 +24,7 @@ struct PlatformOptions {
     bool frameStats = false;     // EndKit prints the presents' timing (PrintFrameStats)
     bool fullscreen = false;     // open full screen (F11 toggles)
     int scaler = 0;              // scaling to the window: 0 the cheaper way, 1 SDL's, 2 ours
+    int vsync = 0;               // the display's vertical blank: 0 where real and 60 Hz, 1 try any, 2 never
     // Tools that play the game themselves: every poll takes its word from
     // this function, as from a replay; a negative word ends the run as a
     // used-up replay does.
@@ -99,6 +100,10 @@ long long PresentedFrames();                  // how often PresentFrame ran
 // clock's start and the frames released since, how long to wait for the
 // next frame. Late frames go at once; after a stall the clock restarts.
 long long PacingDelay(long long now, long long *start, long long *frames);
+// Whether a vertical-blank wait keeps the 60 Hz beat, from the intervals
+// (ns) between its last presents: most of them one refresh of 59-61 Hz,
+// hardly any that did not wait at all. Missed refreshes do not count against it.
+bool VsyncKeepsTheBeat(const long long *intervals, int count);
 
 // --frame-stats: the presents' count and timing, the game frame rate they
 // make, how many came late; printed at exit.

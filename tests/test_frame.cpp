@@ -164,6 +164,33 @@ TEST(Pacing, LateFramesCatchUpButAStallDoesNotRush)
     EXPECT_EQ(PacingDelay(now, &start, &frames), due(1));
 }
 
+TEST(Pacing, TheVerticalBlankPacesOnlyWhereItKeepsTheBeat)
+{
+    // Sixty intervals between presents, in microseconds: `n` of `odd`, the
+    // rest of `usual`.
+    const struct { const char *what; long long usual, odd; int n; bool keeps; } cases[] = {
+        {"a 60 Hz display", 16667, 16667, 0, true},
+        {"a 59.94 Hz display", 16683, 16683, 0, true},
+        {"60 Hz with jitter", 16400, 16900, 30, true},
+        {"60 Hz, ten refreshes missed", 16667, 33333, 10, true},
+        {"60 Hz, two presents that did not wait", 16667, 300, 2, true},
+        {"60 Hz, three presents that did not wait", 16667, 300, 3, false},
+        {"a wait that is not real", 300, 300, 0, false},
+        {"only the sleep before it", 13667, 13667, 0, false},
+        {"a 75 Hz display", 13333, 13333, 0, false},
+        {"a 144 Hz display", 6944, 6944, 0, false},
+        {"a 50 Hz display", 20000, 20000, 0, false},
+        {"60 Hz, half the refreshes missed", 16667, 33333, 30, false},
+    };
+    for (auto c : cases) {
+        long long v[60];
+        for (int i = 0; i < 60; i++)
+            v[i] = i % 2 == 0 && i / 2 < c.n ? c.odd * 1000 : c.usual * 1000;
+        EXPECT_EQ(VsyncKeepsTheBeat(v, 60), c.keeps) << c.what;
+    }
+    EXPECT_FALSE(VsyncKeepsTheBeat(nullptr, 0));
+}
+
 } // namespace
 
 namespace {

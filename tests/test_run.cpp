@@ -91,6 +91,8 @@ TEST(Run, BadOptionsAndMissingData)
     EXPECT_EQ(RunProgram(dir, "--frames"), 2);
     EXPECT_EQ(RunProgram(dir, "--scale 0"), 2);
     EXPECT_EQ(RunProgram(dir, "--bogus"), 2);
+    EXPECT_EQ(RunProgram(dir, "--vsync sometimes"), 2);
+    EXPECT_EQ(RunProgram(dir, "--scaler big"), 2);
     EXPECT_EQ(RunProgram(dir, "--headless --play missing.txt"), 255);
     WriteFileText(dir + "/bad.txt", "5 NOTAKEY\n");
     EXPECT_EQ(RunProgram(dir, "--headless --play bad.txt"), 255);
