@@ -80,13 +80,13 @@ static std::vector<std::string> Split(const std::string &s, char by)
 // one beside it), without its comments and check points, which the random
 // input after them would not match. POLLS may be "start" or "end", the
 // polls of the "# fight START END" line of the boss replays.
-static std::string SteeringFrom(const std::string &where, const fs::path &dir, const std::string &spec)
+static std::string SteeringFrom(const std::string &where, const fs::path &dir, const std::string &steer)
 {
-    size_t colon = spec.rfind(':');
+    size_t colon = steer.rfind(':');
     if (colon == std::string::npos)
         Refuse(where, "expected @FILE:POLLS");
-    fs::path file = dir / spec.substr(0, colon);
-    std::string polls = spec.substr(colon + 1);
+    fs::path file = dir / steer.substr(0, colon);
+    std::string polls = steer.substr(colon + 1);
     std::ifstream in(file);
     if (!in)
         Refuse(where, "no replay " + file.string());
@@ -102,7 +102,7 @@ static std::string SteeringFrom(const std::string &where, const fs::path &dir, c
     if (polls != "start" && polls != "end")
         limit = std::atoll(polls.c_str());
     if (limit < 1)
-        Refuse(where, "no number of polls in " + spec);
+        Refuse(where, "no number of polls in " + steer);
     std::string out;
     long long taken = 0;
     for (const std::string &line : lines) {
