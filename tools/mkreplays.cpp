@@ -29,6 +29,7 @@
 #include "platform/platform.h"
 #include "save/save.h"
 #include "tools/pilot.h"
+#include "tools/pilotroute.h"
 #include "screens/screens.h"
 
 #include <cstdio>
@@ -42,154 +43,13 @@ namespace {
 const int Down = ButtonDown, Left = ButtonLeft, Right = ButtonRight, Up = ButtonUp;
 const int Jump = DefaultActionMasks[1];   // JUMP: the replays start without a save
 
-// --- the rooms ------------------------------------------------------------
-
-unsigned char Codes[2][64][256];   // [map][room][block], as built
-
-bool Walkable(int code)
-{
-    return code == 0 || (code >= 1 && code <= 7) || code == 13 || code == 14 ||
-           (code >= 48 && code <= 254);
-}
-bool Hole(int code) { return code == 12 || (code >= 16 && code <= 31); }
-bool Jumpable(int code) { return code == 15 || Hole(code); }
-
-void BuildRooms(const unsigned char *flags)
-{
-    for (int map = 0; map < 2; map++)
-        for (int room = 0; room < 64; room++) {
-            ResetGameState(ResetToProgramStart);
-            std::memcpy(ProgressFlags, flags, sizeof ProgressFlags);
-            CurrentMap = map;
-            RoomX = room % 8;
-            RoomY = room / 8;
-            LoadRoom();
-            std::memcpy(Codes[map][room], RoomMap, 256);
-        }
-    ResetGameState(ResetToProgramStart);
-}
-
-int CodeOf(int map, int room, int c, int r)
-{
-    if (map == CurrentMap && room == RoomY * 8 + RoomX)
-        return RoomMap[r * 16 + c];   // the room as it stands now
-    return Codes[map][room][r * 16 + c];
-}
-
-// --- the hero's graph -----------------------------------------------------
-
-struct Node {
-    int room, c, r;
-    bool operator==(const Node &o) const { return room == o.room && c == o.c && r == o.r; }
-};
-
-enum MoveKind { MoveStep, MoveJump, MoveCross, MoveSink };
-
-struct Move {
-    MoveKind kind;
-    int dir;      // Up, Right, Down or Left
-    Node from, to;
-};
-
-const int Dirs[4] = {Up, Right, Down, Left};
-const int Dc[4] = {0, 1, 0, -1}, Dr[4] = {-1, 0, 1, 0};
-
 int Side(int dir) { return dir == Up ? 0 : dir == Right ? 1 : dir == Down ? 2 : 3; }
-
-bool SecretRoom(int map, int room) { return map == MapWorld && RoomDescriptors[room].code == RoomSecret; }
-
-// Where crossing edge `side` from block (c, r) of a room leads, if it can.
-bool CrossTo(int map, const Node &n, int side, Node *to)
-{
-    int c = n.c, r = n.r;
-    bool ok = side == 0 ? r == 1 : side == 1 ? c == 14 : side == 2 ? r == 14 : c == 1;
-    if (!ok)
-        return false;
-    int ec = c + Dc[side], er = r + Dr[side];
-    if (!Walkable(CodeOf(map, n.room, ec, er)))
-        return false;
-    int rx = n.room % 8, ry = n.room / 8;
-    if (!SecretRoom(map, n.room) || side == 3) {
-        rx = (rx + Dc[side] + 8) % 8;
-        ry = (ry + Dr[side] + 8) % 8;
-    }
-    int room = ry * 8 + rx;
-    // Arriving: x 4 / 220 or y 6 / 226, on the block inside the edge.
-    int ac = side == 1 ? 1 : side == 3 ? 14 : c, ar = side == 2 ? 1 : side == 0 ? 14 : r;
-    int oc = side == 1 ? 0 : side == 3 ? 15 : c, orr = side == 2 ? 0 : side == 0 ? 15 : r;
-    if (!Walkable(CodeOf(map, room, ac, ar)) || !Walkable(CodeOf(map, room, oc, orr)))
-        return false;
-    *to = {room, ac, ar};
-    return true;
-}
-
-std::vector<Move> MovesFrom(int map, const Node &n, bool sink)
-{
-    std::vector<Move> moves;
-    for (int d = 0; d < 4; d++) {
-        int c = n.c + Dc[d], r = n.r + Dr[d];
-        if (c < 0 || c > 15 || r < 0 || r > 15)
-            continue;
-        int code = CodeOf(map, n.room, c, r);
-        if (Walkable(code)) {
-            moves.push_back({MoveStep, Dirs[d], n, {n.room, c, r}});
-        } else if (sink && Hole(code)) {
-            moves.push_back({MoveSink, Dirs[d], n, {n.room, c, r}});
-        } else if (Jumpable(code)) {
-            int c2 = c + Dc[d], r2 = r + Dr[d];
-            if (c2 >= 0 && c2 <= 15 && r2 >= 0 && r2 <= 15 && Walkable(CodeOf(map, n.room, c2, r2)))
-                moves.push_back({MoveJump, Dirs[d], n, {n.room, c2, r2}});
-        }
-        Node to;
-        if (CrossTo(map, n, d, &to))
-            moves.push_back({MoveCross, Dirs[d], n, to});
-    }
-    return moves;
-}
 
 // An opening: a room's side, and the side it meets.
 struct Opening {
     int room, side;
     bool operator<(const Opening &o) const { return room != o.room ? room < o.room : side < o.side; }
 };
-
-// Breadth-first from `from` to the nearest move that `wanted` accepts;
-// the path of moves, ending with that one. Empty when there is none.
-template <typename Want>
-std::vector<Move> PathTo(int map, const Node &from, bool sink, Want wanted)
-{
-    static int seen[64][256];
-    static Move via[64][256];
-    static Node prev[64][256];
-    static int stamp = 0;
-    stamp++;
-    std::vector<Node> queue{from};
-    seen[from.room][from.r * 16 + from.c] = stamp;
-    for (size_t q = 0; q < queue.size(); q++) {
-        Node n = queue[q];
-        for (const Move &m : MovesFrom(map, n, sink)) {
-            if (wanted(n, m)) {
-                std::vector<Move> path{m};
-                for (Node k = n; !(k == from);) {
-                    Move step = via[k.room][k.r * 16 + k.c];
-                    path.insert(path.begin(), step);
-                    k = prev[k.room][k.r * 16 + k.c];
-                }
-                return path;
-            }
-            if (m.kind == MoveSink)
-                continue;
-            int &s = seen[m.to.room][m.to.r * 16 + m.to.c];
-            if (s == stamp)
-                continue;
-            s = stamp;
-            via[m.to.room][m.to.r * 16 + m.to.c] = m;
-            prev[m.to.room][m.to.r * 16 + m.to.c] = n;
-            queue.push_back(m.to);
-        }
-    }
-    return {};
-}
 
 // --- the pilot ------------------------------------------------------------
 
