@@ -7,6 +7,7 @@
 //
 // As in the busy field frame, every iteration starts from the same scene.
 #include "actors/actors.h"
+#include "bench/benchkit.h"
 #include "bench/benchscene.h"
 #include "display/display.h"
 #include "driver/frame.h"
@@ -19,7 +20,6 @@
 #include "sound/sound.h"
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstring>
 
@@ -31,12 +31,7 @@ bool Ready = false;
 bool SetUpFight(int n, int frames)
 {
     if (!Ready) {
-        if (chdir(QW_BUILD_DIR) != 0)
-            return false;
-        Platform.headless = true;
-        InitKit();
-        SetTransparentColor(0, 0, 255);
-        if (LoadDividedImage("qddat/qd_col.png", 464, 16, 29, 8, 8, TileSheet) != 0)
+        if (!StartBenchKit())
             return false;
         LoadSounds();
         Ready = true;

@@ -3,6 +3,7 @@
 // way a straightforward port would draw it, one SDL_RenderCopyEx per cell
 // into SDL's software renderer (BM_RenderPerCell). And one whole frame
 // step without its wait (BM_WaitFrames).
+#include "bench/benchkit.h"
 #include "display/display.h"
 #include "driver/driver.h"
 #include "platform/platform.h"
@@ -15,22 +16,6 @@
 
 #include <cstring>
 #include <vector>
-
-static bool LoadSheet()
-{
-    static bool loaded = false;
-    if (loaded)
-        return true;
-    if (chdir(QW_BUILD_DIR) != 0)
-        return false;
-    Platform.headless = true;
-    InitKit();
-    SetTransparentColor(0, 0, 255);
-    if (LoadDividedImage("qddat/qd_col.png", 464, 16, 29, 8, 8, TileSheet) != 0)
-        return false;
-    loaded = true;
-    return true;
-}
 
 // Four full layers, layer 3 full, all 128 sprites, both scroll pairs moved.
 static void FillBusyDisplay()
@@ -56,7 +41,7 @@ static void FillBusyDisplay()
 
 static void BM_RenderDisplay(benchmark::State &state)
 {
-    if (!LoadSheet()) {
+    if (!StartBenchKit()) {
         state.SkipWithError("no tile sheet; build the qddat target first");
         return;
     }
@@ -71,7 +56,7 @@ BENCHMARK(BM_RenderDisplay)->Unit(benchmark::kMicrosecond);
 // The same frame through DrawLayer and DrawCell: one kit draw per cell.
 static void BM_RenderDisplayPerCell(benchmark::State &state)
 {
-    if (!LoadSheet()) {
+    if (!StartBenchKit()) {
         state.SkipWithError("no tile sheet; build the qddat target first");
         return;
     }
@@ -158,7 +143,7 @@ BENCHMARK(BM_RenderPerCell)->Unit(benchmark::kMicrosecond);
 // the present's bookkeeping, the message pump and the poll of the buttons.
 static void BM_WaitFrames(benchmark::State &state)
 {
-    if (!LoadSheet()) {
+    if (!StartBenchKit()) {
         state.SkipWithError("no tile sheet; build the qddat target first");
         return;
     }
