@@ -125,19 +125,6 @@ void Flood(int fromX, int fromY)
 
 // --- aiming ----------------------------------------------------------------
 
-const int DirX[8] = { 0, 1, 1, 1, 0, -1, -1, -1 };
-const int DirY[8] = { -1, -1, 0, 1, 1, 1, 0, -1 };
-
-int DirWord(int d)
-{
-    int w = 0;
-    if (DirX[d] > 0) w |= Right;
-    if (DirX[d] < 0) w |= Left;
-    if (DirY[d] > 0) w |= Down;
-    if (DirY[d] < 0) w |= Up;
-    return w;
-}
-
 // A shot from the hero at (x, y) in direction d meets no solid block before
 // it reaches the point (tx, ty).
 bool ClearLine(int x, int y, int d, int tx, int ty)

@@ -130,19 +130,6 @@ int StepToward(int x, int y)
     return Toward(2 * (n % G), 2 * (n / G));
 }
 
-const int DirX[8] = { 0, 1, 1, 1, 0, -1, -1, -1 };
-const int DirY[8] = { -1, -1, 0, 1, 1, 1, 0, -1 };
-
-int DirWord(int d)
-{
-    int w = 0;
-    if (DirX[d] > 0) w |= Right;
-    if (DirX[d] < 0) w |= Left;
-    if (DirY[d] > 0) w |= Down;
-    if (DirY[d] < 0) w |= Up;
-    return w;
-}
-
 // A shot from the hero at (x, y) along d meets no solid block before it
 // comes within `reach` of (tx, ty), the point the hit test measures from.
 bool ClearLine(int x, int y, int d, int tx, int ty, int reach)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "driver/driver.h"
+#include "input/input.h"
 #include "platform/platform.h"
 
 #include <cstdio>
@@ -57,4 +58,14 @@ inline void RecordRun(const std::string &recorded, int (*poll)())
     Platform.pollSource = poll;
     RunGame();
     EndKit();
+}
+
+// The eight directions of aim, clockwise from up, and their buttons.
+inline const int DirX[8] = {0, 1, 1, 1, 0, -1, -1, -1};
+inline const int DirY[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
+
+inline int DirWord(int d)
+{
+    return (DirX[d] > 0 ? ButtonRight : 0) | (DirX[d] < 0 ? ButtonLeft : 0) | (DirY[d] > 0 ? ButtonDown : 0) |
+           (DirY[d] < 0 ? ButtonUp : 0);
 }
