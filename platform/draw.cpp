@@ -443,42 +443,57 @@ static inline void PutPlaceRow(uint32_t *__restrict d, const uint32_t *__restric
 // are opaque. Every place is on the buffer at least in part; one cut by
 // the left or right edge is drawn whole, its lanes beyond the edge
 // writing back what they read.
+// What a place of a run draws: its tile's rows that fall inside the
+// buffer (upside down with the vertical mirror), where they go, and which
+// of the eight columns do. The tile four places ahead is fetched meanwhile.
+struct PlaceRows {
+    const TilePixels *tile;
+    const uint32_t *src;
+    uint32_t *dst;
+    int rows, step;
+    unsigned clip;
+};
+
+static inline PlaceRows RowsOf(const TilePlace *p, int i, int count)
+{
+    const int right = BackWidth - 8, bottom = BackHeight - 8;
+    const TilePixels &t = Tiles[p[i].tile];
+    if (i + 4 < count)
+        FetchTile(Tiles[p[i + 4].tile]);
+    int x = p[i].x, y = p[i].y;
+    int v0 = y < 0 ? -y : 0, v1 = y > bottom ? BackHeight - y : 8;
+    bool flipY = p[i].flags & TileMirrorY;
+    return {&t, t.px + (flipY ? 7 - v0 : v0) * 8, BackBuffer + (y + v0) * BackWidth + x, v1 - v0, flipY ? -8 : 8,
+            x < 0 ? (0xFFu << -x) & 0xFFu : x > right ? 0xFFu >> (x - right) : 0xFFu};
+}
+
 template <bool Mirror, bool Plain, bool Mix, bool Opaque>
 static void DrawRun(const TilePlace *p, int count, const RowState &r)
 {
-    const int right = BackWidth - 8, bottom = BackHeight - 8;
     for (int i = 0; i < count; i++) {
-        const TilePixels &t = Tiles[p[i].tile];
-        if (i + 4 < count)
-            FetchTile(Tiles[p[i + 4].tile]);
-        int x = p[i].x, y = p[i].y;
-        int v0 = y < 0 ? -y : 0, v1 = y > bottom ? BackHeight - y : 8;
-        unsigned clip = x < 0 ? (0xFFu << -x) & 0xFFu : x > right ? 0xFFu >> (x - right) : 0xFFu;
-        int sv = v0 * 8, step = 8;
-        if (p[i].flags & TileMirrorY) {
-            sv = (7 - v0) * 8;
-            step = -8;
-        }
-        const uint32_t *s = t.px + sv;
-        uint32_t *d = BackBuffer + (y + v0) * BackWidth + x;
+        PlaceRows w = RowsOf(p, i, count);
+        const uint32_t *s = w.src;
+        uint32_t *d = w.dst;
+        unsigned clip = w.clip;
+        int step = w.step;
 #if defined(__SSE2__)
         const __m128i ones = _mm_set1_epi32(-1);
         if (clip == 0xFFu) {
-            for (int v = v0; v < v1; v++, s += step, d += BackWidth)
+            for (int v = 0; v < w.rows; v++, s += step, d += BackWidth)
                 PutPlaceRow<Mirror, Plain, Mix, Opaque, false>(d, s, ones, ones, r);
         } else {
             const __m128i bitsLo = _mm_set_epi32(8, 4, 2, 1), bitsHi = _mm_set_epi32(128, 64, 32, 16);
             __m128i mv = _mm_set1_epi32((int)clip);
             __m128i lo = _mm_cmpeq_epi32(_mm_and_si128(mv, bitsLo), bitsLo);
             __m128i hi = _mm_cmpeq_epi32(_mm_and_si128(mv, bitsHi), bitsHi);
-            for (int v = v0; v < v1; v++, s += step, d += BackWidth)
+            for (int v = 0; v < w.rows; v++, s += step, d += BackWidth)
                 PutPlaceRow<Mirror, Plain, Mix, Opaque, true>(d, s, lo, hi, r);
         }
 #else
         (void)r;
-        const uint8_t *masks = t.rowMask[Mirror];
-        for (int v = v0; v < v1; v++, s += step, d += BackWidth) {
-            unsigned mask = (Opaque ? 0xFFu : masks[(s - t.px) / 8]) & clip;
+        const uint8_t *masks = w.tile->rowMask[Mirror];
+        for (int v = 0; v < w.rows; v++, s += step, d += BackWidth) {
+            unsigned mask = (Opaque ? 0xFFu : masks[(s - w.tile->px) / 8]) & clip;
             for (int u = 0; u < 8; u++) {
                 if (!(mask >> u & 1))
                     continue;
@@ -551,29 +566,20 @@ QW_TARGET_AVX2 static inline void PutPlaceRowX8(uint32_t *__restrict d, const ui
 template <bool Mirror, bool Plain, bool Mix, bool Opaque>
 QW_TARGET_AVX2 static void DrawRunX8(const TilePlace *p, int count, const RowState &r)
 {
-    const int right = BackWidth - 8, bottom = BackHeight - 8;
     const __m256i shade = _mm256_broadcastsi128_si256(r.shade), ones = _mm256_set1_epi32(-1);
     const __m256i bits = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
     for (int i = 0; i < count; i++) {
-        const TilePixels &t = Tiles[p[i].tile];
-        if (i + 4 < count)
-            FetchTile(Tiles[p[i + 4].tile]);
-        int x = p[i].x, y = p[i].y;
-        int v0 = y < 0 ? -y : 0, v1 = y > bottom ? BackHeight - y : 8;
-        unsigned clip = x < 0 ? (0xFFu << -x) & 0xFFu : x > right ? 0xFFu >> (x - right) : 0xFFu;
-        int sv = v0 * 8, step = 8;
-        if (p[i].flags & TileMirrorY) {
-            sv = (7 - v0) * 8;
-            step = -8;
-        }
-        const uint32_t *s = t.px + sv;
-        uint32_t *d = BackBuffer + (y + v0) * BackWidth + x;
+        PlaceRows w = RowsOf(p, i, count);
+        const uint32_t *s = w.src;
+        uint32_t *d = w.dst;
+        unsigned clip = w.clip;
+        int step = w.step;
         if (clip == 0xFFu) {
-            for (int v = v0; v < v1; v++, s += step, d += BackWidth)
+            for (int v = 0; v < w.rows; v++, s += step, d += BackWidth)
                 PutPlaceRowX8<Mirror, Plain, Mix, Opaque, false>(d, s, ones, shade, r);
         } else {
             __m256i lanes = _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32((int)clip), bits), bits);
-            for (int v = v0; v < v1; v++, s += step, d += BackWidth)
+            for (int v = 0; v < w.rows; v++, s += step, d += BackWidth)
                 PutPlaceRowX8<Mirror, Plain, Mix, Opaque, true>(d, s, lanes, shade, r);
         }
     }
