@@ -56,13 +56,6 @@ struct Pilot {
 
 bool Walkable(int code) { return code == 0 || (code >= 1 && code <= 7) || code == 13 || code == 14; }
 
-int CodeAt(int px, int py)
-{
-    if (px < 0 || py < 0 || px > 255 || py > 255)
-        return 255;
-    return RoomMap[(py / 16) * 16 + px / 16];
-}
-
 bool Hole(int code) { return code == 12 || code == 15 || (code >= 16 && code <= 31); }
 
 // The four probe points of the hero's body at reference (x, y).

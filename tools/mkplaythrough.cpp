@@ -42,14 +42,6 @@ namespace {
 const int Down = 1, Left = 2, Right = 4, Up = 8;
 const int Shot = 16, Jump = 32, Magic = 64;   // the default masks: no save at the start
 
-// The current room's code under room pixel (px, py); wall outside.
-int CodeAt(int px, int py)
-{
-    if (px < 0 || py < 0 || px > 255 || py > 255)
-        return 255;
-    return RoomMap[(py / 16) * 16 + px / 16];
-}
-
 int HeroRoom() { return RoomY * 8 + RoomX; }
 int CentreX(int c) { return 16 * c - 7; }   // ActorX with the body's centre on column c
 int CentreY(int r) { return 16 * r - 4; }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "driver/driver.h"
+#include "field/field.h"
 #include "input/input.h"
 #include "platform/platform.h"
 
@@ -68,4 +69,12 @@ inline int DirWord(int d)
 {
     return (DirX[d] > 0 ? ButtonRight : 0) | (DirX[d] < 0 ? ButtonLeft : 0) | (DirY[d] > 0 ? ButtonDown : 0) |
            (DirY[d] < 0 ? ButtonUp : 0);
+}
+
+// The current room's code under room pixel (px, py); wall outside.
+inline int CodeAt(int px, int py)
+{
+    if (px < 0 || py < 0 || px > 255 || py > 255)
+        return 255;
+    return RoomMap[(py / 16) * 16 + px / 16];
 }
