@@ -466,14 +466,6 @@ void ReopenWindowForTest() { Closed = false; }
 
 // An OpenGL renderer over a software rasteriser (Mesa's llvmpipe and its
 // kin, as on a machine without a graphics card or under a virtual display).
-static bool DisplayAt60Hz()
-{
-    SDL_DisplayMode mode;
-    int display = SDL_GetWindowDisplayIndex(Window);
-    return display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate >= 59 &&
-           mode.refresh_rate <= 61;
-}
-
 static bool EmulatedGl(const char *driver)
 {
     if (std::strncmp(driver, "opengl", 6) != 0)
@@ -488,6 +480,16 @@ static bool EmulatedGl(const char *driver)
         c = (char)std::tolower((unsigned char)c);
     return n.find("llvmpipe") != std::string::npos || n.find("softpipe") != std::string::npos ||
            n.find("software") != std::string::npos || n.find("swrast") != std::string::npos;
+}
+
+// Whether the window's display refreshes 59-61 times a second, as far as
+// the system says.
+static bool DisplayAt60Hz()
+{
+    SDL_DisplayMode mode;
+    int display = SDL_GetWindowDisplayIndex(Window);
+    return display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate >= 59 &&
+           mode.refresh_rate <= 61;
 }
 
 int InitKit()
