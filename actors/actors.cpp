@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // actors.cpp -- the actor table, the enemy kind table, the one random
 // generator, the per-frame order of the actor step, the camera and the
 // screen shake.

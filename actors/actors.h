@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // actors.h -- the actor table, the hero's shots, the enemies, enemy
 // bullets and the burst, hits and experience, sprite drawing, and the
 // boss fights.

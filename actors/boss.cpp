@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // boss.cpp -- what the eight boss fights share: the set-up of each boss in
 // the actor table, the three moves the behaviours are made of, and the end
 // of a fight with its reward. The behaviours are in bossmoves.cpp.

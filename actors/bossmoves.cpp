@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // bossmoves.cpp -- the eight bosses' behaviours, one frame each, timed by
 // the phases of the frame counter as the last frame step left it, and the
 // test for a won fight that ends every frame of one.

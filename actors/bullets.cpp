@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // bullets.cpp -- the sixteen enemy bullet slots and the burst, four
 // particles flying apart diagonally from a point.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // draw.cpp -- every actor drawn anew each frame onto the sprites: the hero
 // with his blink, the enemies and items, their shadows, and the large
 // figures of the bosses.

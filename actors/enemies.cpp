@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // enemies.cpp -- one frame of every room actor outside boss fights: the
 // frame counter, the death hop that turns an enemy into an item, the push
 // out of solid blocks, the fifteen kinds' own moves, and the step limits.

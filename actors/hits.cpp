@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // hits.cpp -- the contacts of every frame, after everything has moved:
 // shots on the room actors (damage, pushes, bounces, kills and cleared
 // rooms), the hero touching actors (hurt, ramming, item pick-ups) and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // shots.cpp -- the hero's five shot slots: firing by element, flight with
 // the level-3 steering of FIRE and STONE, the blocks a shot breaks, and
 // STONE's fall, its flight over walls and its sinking in chasms.

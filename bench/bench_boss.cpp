@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One frame of each boss fight at its busiest: the fight in its own
 // summoning room of the real level map, some hundred frames in, with the
 // sixteen bullets and five shots in flight (level 3's bullet table holds

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One busy field frame: six enemies of different kinds on the move, five
 // shots and sixteen bullets in flight, in a walled room with blocks. The
 // whole frame (the hero's step, the actor step, the contact tests, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // bench_mix.cpp -- what the mixer costs: one second of audio with every
 // buffer of every effect and two music tracks playing, streams decoded
 // on the way. The time per iteration is the fraction of one core that

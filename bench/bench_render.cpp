@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The renderer on a busy display: the direct path (BM_RenderDisplay), the
 // same picture one kit draw per cell (BM_RenderDisplayPerCell), and the
 // way a straightforward port would draw it, one SDL_RenderCopyEx per cell

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // benchkit.h -- the kit as the benchmarks start it: headless, from the
 // build folder, with the built tile sheet.
 #pragma once

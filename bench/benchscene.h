@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // benchscene.h -- what a benchmark of whole field frames puts back before
 // each iteration, so that every frame measured is the same one, and the
 // field loop's frame without its present and poll.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # cmake -DFROM=dir -DTO=dir -P copytree.cmake: copies the files of FROM into
 # TO, only those that differ, so that programs reading TO meanwhile (tests
 # running beside a build) never see a file being rewritten for nothing.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Tests of a cross build that run on the build machine: the Windows program
 # under Wine against the native build's program (tools/crosscheck.sh).
 set(QW_CROSS_ENV

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # A cross build takes the data folder, the keyed archive, the generated
 # sources and the icon from a native build of the same tree (QW_HOST_BUILD,
 # by default build/), whose tools run on this machine. Building here first

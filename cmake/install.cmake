@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installing the game as a Linux program. `cmake --install build --prefix P`
 # puts the program in P/bin, its data in P/share/quarrowind (the folder
 # qddat/, or with QW_INSTALL_ARCHIVE the keyed archive qddat.dat), and the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross build for 64-bit Windows with Debian's MinGW-w64 (posix threads, so
 # std::thread works), finding libraries only in QW_WINDOWS_PREFIX, where
 # tools/windows-deps.sh builds them. Programs built here run under Wine

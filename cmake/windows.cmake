@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The Windows program: a window program (no console of its own) with its
 # icon, version and manifest, the DLLs it needs beside it, and the release
 # zip (cpack, or `cmake --build build-windows --target package`).

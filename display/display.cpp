@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // display.cpp -- the display memory and every operation that writes it.
 // Addresses wrap by masks (layer mod 4, cells mod 32, sprite mod 128), so
 // no caller can write outside the tables.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // display.h -- the emulated tile display: four layers of 32 x 32 cells,
 // 128 sprites, two scroll pairs, the display flags and two gauge lengths,
 // the operations that write them, and the renderer that composes them

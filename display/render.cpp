@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // render.cpp -- composes the display memory into the back buffer, from
 // scratch every frame: black, layer 2, layer 0, back sprites, layer 3
 // (half-transparent), layer 1, the gauge bars, front sprites.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // driver.h -- start-up, the outer loop and the field loop, and the game's
 // state as a whole: its dump, state files, the reset of a new game and the
 // replays' check points. The frame step has a header of its own.

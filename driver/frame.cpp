@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // frame.cpp -- WaitFrames, the one place where game time passes: render,
 // sound fades, present four frames of five, pump the window, poll.
 #include "driver/frame.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // frame.h -- the frame step: WaitFrames with its pacing, the game's frame
 // counter and its phases, the wait for a button, and the screen flash.
 // Every subsystem that lets frames run includes this, not driver.h; it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // game.cpp -- start-up, the outer loop (fresh state, save, title, game)
 // and the field loop, one game frame per pass, in a fixed order.
 #include "driver/driver.h"

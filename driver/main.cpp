@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // main.cpp -- the entry point: options, the game, and what a run leaves
 // behind for tests and players (screenshot, state dump).
 #include "driver/driver.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // state.cpp -- the game's state as a whole, walked from the lists that the
 // owners of the tables keep (state/state.h): the JSON dump, state files,
 // the reset of a new game, and the hashes of the replays' check points.

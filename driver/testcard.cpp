@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // testcard.cpp -- a still picture for checking a display and the tile
 // sheet: the font, a framed window over the playfield, every tile.
 #include "driver/driver.h"

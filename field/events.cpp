@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // events.cpp -- what changes a room while the hero is in it: passages and
 // gates opened by cleared rooms, walls that close, reward items, blocks
 // broken by shots, and the two spell effects that open an entrance or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // field.h -- the rooms of the two maps, the current room, its block
 // events and gates, and the hero's movement, jumps and room transitions.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // player.cpp -- the hero's step of every frame: walking in eight
 // directions, the pushes of walls, chasms and conveyors, jumps and the
 // second jump, shots and spells, and on the ground the paint room, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // rooms.cpp -- the current room: its block codes built from the room
 // tables, its cells in the playfield layers, its actors and the events
 // that run when it is entered.

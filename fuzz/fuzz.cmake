@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # fuzz.cmake -- the fuzz targets of fuzz/, built by clang with libFuzzer as
 # a project of their own in build/fuzz, and run by CTest for a few seconds
 # each (label "fuzz"; ctest -LE fuzz leaves them out). tools/fuzz runs

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fuzz.h -- what the fuzz targets share: the input as a file in the
 // working folder (the readers take files, as the game gives them), the kit
 // started once without a window, and a check that stops the fuzzer.

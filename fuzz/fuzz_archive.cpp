@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fuzz_archive.cpp -- the keyed archive. The input is one byte n, a name
 // of n bytes, then the archive as it is before the key is applied (its
 // first 12 bytes stay plain in the file too): the fuzzer works on what the

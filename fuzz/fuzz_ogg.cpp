@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fuzz_ogg.cpp -- effects and music tracks given as Ogg Vorbis files.
 #include "fuzz_sound.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fuzz_replay.cpp -- the replay file of --play: any bytes as the file the
 // kit reads at start-up, then played poll by poll with its check points.
 // A replay that is taken gives words of the button bits only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fuzz_save.cpp -- the save file: any bytes as "qdww.sav", read before the
 // title, taken by CONTINUE and used as a game uses it. Every field must
 // come out within what the game can hold, the record must be the same

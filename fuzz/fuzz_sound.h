@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fuzz_sound.h -- the sounds: any bytes as an effect (decoded whole, three
 // buffers) and as a music track (streamed, looping from a loop point),
 // started, halted, resumed and mixed as the game does. Included by the WAV

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fuzz_state.cpp -- the state file of --load-state: any bytes as the file
 // checked before start-up, then put in place over a new game. What is
 // taken must be whole: the game's dump of it is a state file again.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fuzz_tilesheet.cpp -- the tile sheet: any bytes as the PNG that start-up
 // cuts into 464 tiles. Either every slot gets an image that can be drawn,
 // or none is written and the reason is said.

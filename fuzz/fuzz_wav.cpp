@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fuzz_wav.cpp -- effects and tracks given as WAV files.
 #include "fuzz_sound.h"
 

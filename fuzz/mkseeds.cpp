@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // mkseeds.cpp -- writes the binary seeds of the fuzz targets that no other
 // tool makes: archives as the archive target takes them (a name, then the
 // archive before the key is applied) and save records.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // buttons.cpp -- one word of button bits per poll, from the keyboard and
 // four joypads (or a replay), with held and pressed-after-release reads.
 #include "input/input.h"

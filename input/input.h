@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // input.h -- the button word from keyboard and joypads, held and pressed.
 // Bits: 0 down, 1 left, 2 right, 3 up, 4 and up the action buttons.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // magic.cpp -- the spell table, the entered direction sequence, magic
 // points, the weapon's element and level, and casting.
 //

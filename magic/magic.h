@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // magic.h -- spell entry by direction sequences, the table of 40 spells,
 // magic points, the weapon's element and level, and the running effect.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // audio.cpp -- the kit's sound: one SDL audio device with our own mixer in
 // its callback. Sounds live in a fixed table of slots. A sound loaded in
 // mode 0 (or any WAV) is decoded whole, converted to the mix format once,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // draw.cpp -- the back buffer and the kit's image operations: loading the
 // tile sheet with libpng, and drawing images and boxes in software.
 #include "platform/platform.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // files.cpp -- the kit's file access: the data folder, or its keyed
 // archive "<folder>.<ext>" when the folder lacks the file. Every read of
 // the archive is bounds-checked; a damaged archive reads as missing files.

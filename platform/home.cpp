@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // home.cpp -- where an installed program plays. Installed, the program
 // has its data beside it (<bin>/../share/quarrowind, holding qddat/ or
 // qddat.dat) and plays in the player's own folder, $XDG_DATA_HOME/quarrowind

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kit.cpp -- the window, presenting with its pacing, the message pump,
 // keyboard and joypads, and replays of button words.
 #include "platform/platform.h"

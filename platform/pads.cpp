@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // pads.cpp -- up to four joypads. A pad whose layout SDL knows (from its
 // own database, SDL_GAMECONTROLLERCONFIG, or a gamecontrollerdb.txt in the
 // working folder) is read by that layout; any other pad is read as a plain

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // platform.h -- the kit layer: window, back buffer, images, input devices,
 // file access (data folder or keyed archive) and sound, over SDL2, libpng
 // and libvorbis. Operation names follow the kit the game was written for;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // process.cpp -- what the program needs of its process before the kit
 // starts: arguments, console and working folder, and UTF-8 file names.
 #include "platform/platform.h"

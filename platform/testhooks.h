@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // testhooks.h -- the kit's seams for tests and for tools that run the game
 // in-process: held buttons without a device, a window closed and opened
 // again, a look at every frame, the mixer at a rate of their own. Nothing

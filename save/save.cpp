@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // save.cpp -- the progress flags, the save record "qdww.sav" and the
 // play-time count.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // save.h -- the progress flags, the 88-byte save record "qdww.sav" (which
 // also holds the four action masks) and the play-time count.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // entry.cpp -- sinking into an entrance hole takes the hero into a level
 // of the level map, its exit hole back to the world room he came from,
 // each with a short announcement on a black screen.

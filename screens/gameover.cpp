@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // gameover.cpp -- the three screens that end a game: the game over, the
 // save-and-quit prompt (SAVEEND or QUIT; the title follows either way) and
 // the ending with the state it leaves for a second playthrough.

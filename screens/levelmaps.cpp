@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // levelmaps.cpp -- the pause menu's level maps: which rooms of the level
 // map make up each level, how the hero's room turns into a map position,
 // and where the summoning room's mark goes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // pause.cpp -- the pause and status menu. MENU slides a status page up
 // over the frozen field: WING, SPELL and ENDGAME, the items owned, the
 // magic points, the grid of spells learned and a map. With the SPELL item

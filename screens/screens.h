@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // screens.h -- the status bar and every full screen: title and key
 // configuration, pause menu, game over, save-and-quit prompt, ending, and
 // the world and level announcements.

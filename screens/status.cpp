@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // status.cpp -- the status bar over the playfield, on layer 1: the cross
 // of magic points, the gauge box with its maximum-health mark, the
 // weapon's name and the row of entered directions. The two gauges ease

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // title.cpp -- the title menu (START, CONTINUE, KEYCONFIG, EXIT), the
 // key-configuration screen, and the clearing that every full-screen menu
 // starts with.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sound.cpp -- the effects and music tracks by number: loading, the
 // re-trigger guards, the track switch with its fade-outs, and the loop
 // points. Volumes are the game's 0-90 scale; the kit takes volume x 100,

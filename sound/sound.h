@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sound.h -- the 18 effects and 5 music tracks by number, with the
 // re-trigger guards, fades and loop points.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // state.h -- how a subsystem lists its program-wide tables, so that the
 // state dump, the state files, the reset of a new game and the replays'
 // check points all walk the same lists. The file that defines a table

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // combatfixture.h -- the field fixture with a fresh fight: an open room
 // of floor (walls and blocks drawn in per test), no actors but the hero,
 // no shots or bullets, the weapon at FIRE level 1, and the sound effects

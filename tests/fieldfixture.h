@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fieldfixture.h -- a room fixture for the field and actor tests: rooms
 // drawn as text pictures into a private copy of the room tables.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // savefile.h -- save files for the tests, laid out by the game's own table
 // of the record (SaveFields in save/save.h), so that no test spells an
 // offset: SaveBytes().Set(&SavedMaxHp, 32).Set(&SavedMagicPointsMax, 9, 2).

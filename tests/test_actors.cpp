@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The actor table: the random generator, clearing, the camera, the shake,
 // the burst, and the drawing of every kind with its shadow and blink.
 #include "fieldfixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The eight boss fights through the real program. Each starts from a state
 // file in its level's summoning room (tests/replays/bossN.json) and plays a
 // replay that tools/mkbossreplays made: CALLBOSS, the fight to the boss's

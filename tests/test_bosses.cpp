@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Boss fights, in-process: each boss's set-up, the three moves, every
 // boss's timed actions on the frames they are timed to, the defeat with
 // its reward and the ending, TIME STOP, and counters from a state file

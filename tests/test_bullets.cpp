@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Enemy bullets: aiming in quarter pixels with truncating divisions, the
 // look by kind, the sixteen slots, flight over low blocks, and the hits
 // on the hero, SHIELD and ICE shots that cancel them.

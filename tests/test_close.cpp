@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // test_close.cpp -- the window closed (the replay used up, or the frame
 // limit reached) inside every blocking sequence the game has: the program
 // ends with the status the design gives for that place, and writes nothing

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pictures nobody sees are not composed: long runs (the world's long
 // replay among them) end with the same state dump and the same screenshot,
 // byte for byte, as when every frame is.

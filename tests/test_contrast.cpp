@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // test_contrast.cpp -- every sprite stands out from every floor it meets in
 // the real rooms (the measure is in tools/contrast.h), and no two enemy
 // kinds look alike.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Display memory operations: wrapping, masking, text, frames, flashes.
 #include "display/display.h"
 #include "driver/frame.h"

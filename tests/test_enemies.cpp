@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Enemy behaviours: the push out of walls, walkers, turrets and chasers,
 // the guardians (bullet rain, minions, decoys, the leap that breaks the
 // floor), the death hop and the drop, and positions that stay in the room.

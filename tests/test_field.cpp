@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Rooms: decoding the block table, building and drawing a room, placing
 // its actors, and every class of block event.
 #include "fieldfixture.h"

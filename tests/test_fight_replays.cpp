@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fights in the real program over the real rooms: replays from the title
 // that shoot enemies, pick up what they leave and clear rooms.
 //

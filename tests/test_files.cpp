@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Data files: the keyed archive and the tile-sheet loader on damaged input.
 #include "platform/platform.h"
 #include "testutil.h"

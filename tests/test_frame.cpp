@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frame step, the frame counter and the button word.
 #include "display/display.h"
 #include "driver/frame.h"

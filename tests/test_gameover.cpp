@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game over and the save-and-quit prompt, in-process.
 #include "actors/actors.h"
 #include "display/display.h"

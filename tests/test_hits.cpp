@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hits: damage by the enemy table, pushes and bounces, kills counted once,
 // cleared rooms and their exclusions, the boss-fight forms, decoys, the
 // hero touching enemies, guardians, orbs and items, and experience.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // test_install.cpp -- the game installed as a Linux program: `cmake
 // --install` into a scratch prefix, the desktop entry, icons and AppStream
 // metadata checked by their own validators, the installed program started

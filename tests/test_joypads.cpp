@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // test_joypads.cpp -- joypads through SDL's virtual joysticks and the real
 // event loop: the kit opens a window (SDL's dummy video driver), pads are
 // plugged in and pulled out with SDL_JoystickAttachVirtualEx and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // test_kill.cpp -- the program killed (SIGKILL) in the middle of a save, at
 // every system call it makes from its first change to the folder until it
 // ends: "qdww.sav" is always the old record or the new

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // test_level_entry.cpp -- every row of the level-entry table through the
 // real program. For each level a save opens its entrance; a replay walks
 // the hero from the start of a game into that entrance, and a second one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // test_magic.cpp -- casting: every spell entered as button presses through
 // the hero's step, with its cost, its sound, its flash or shake and its
 // effect, and every refusal leaving the game as it was.

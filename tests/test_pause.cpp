@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // test_pause.cpp -- the pause and status menu: its slide, cursor and spell
 // browser, the page with its maps, WING on the ground and in a boss
 // fight, ENDGAME, and the second playthrough after the ending.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The hero's step: walking and facing, the pushes of blocks, jumps, the
 // chasm fall, room edges, the secret room, the paint room, room '/', and
 // the holes into and out of levels.

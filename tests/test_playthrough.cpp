@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game played from its title through the real program, with nothing
 // given: tests/replays/firstlevel.txt (a new game through level 1's boss)
 // and gameover.txt (a game lost, saved and continued), both played by the

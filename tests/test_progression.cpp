@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // test_progression.cpp -- the game can be played through. A search from a
 // new game over what the hero holds (progress flags, magic and health
 // maxima, learned spells and the weapons they give) and, inside the rooms,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The renderer, pixel by pixel, over a small synthetic tile sheet.
 #include "display/display.h"
 #include "platform/platform.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // test_roomdata.cpp -- checks over the room tables: their format, how the
 // rooms fit together, the levels, the places where the game puts the hero,
 // the blocks that the room events change, and that every room can be

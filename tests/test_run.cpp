@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real program, end to end: headless runs, replays, state dumps.
 #include "display/display.h"
 #include "testutil.h"

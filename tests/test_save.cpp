@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // test_save.cpp -- progress flags, the save record's bytes, the file's
 // creation, repair and safe replacement, and the play-time clock.
 #include "save/save.h"

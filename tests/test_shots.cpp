@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The hero's shots: limits and speeds by element, the start point and the
 // target, the blocks each element breaks, homing and steering at level 3,
 // STONE's fall, its flight over walls and its sinking in chasms.

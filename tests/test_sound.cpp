@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // test_sound.cpp -- effects, music, fades and loops, heard through the
 // mixer with no audio device: every check pulls mixed samples.
 #include "platform/platform.h"

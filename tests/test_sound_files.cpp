@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // test_sound_files.cpp -- the sound files the game loads, measured as a
 // listener would hear them: loops that join without a click, effects of
 // balanced loudness that do not sound alike.

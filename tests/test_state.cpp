@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // test_state.cpp -- the lists of the game's state: their start values and
 // lifetimes, the reset of a new game, state files loaded and refused, a
 // run split in two that ends as the whole run does, and the replays'

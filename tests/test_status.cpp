@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // test_status.cpp -- the status bar's cells, the easing gauges, the row
 // of entered directions, and the spell table as the game lists it.
 #include "screens/screens.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // test_title.cpp -- the title menu and the key-configuration screen,
 // played end to end: replays drive the real program headless in a
 // scratch folder with its own save file, and the state dump is checked.

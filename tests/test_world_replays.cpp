@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // test_world_replays.cpp -- the real program over the real rooms: replays
 // take the hero from the title across room edges, round the world map,
 // over a chasm and across a closed entrance. The way into every level and

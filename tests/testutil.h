@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // testutil.h -- helpers for the tests: reading state dumps (JSON, every
 // lookup checked), scratch working folders, and running the real program.
 //

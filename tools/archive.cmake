@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The archive packer; `make qddat-archive` packs build/qddat into build/qddat.dat.
 add_executable(mkarchive ${CMAKE_SOURCE_DIR}/tools/mkarchive.cpp ${CMAKE_SOURCE_DIR}/platform/files.cpp
   ${CMAKE_SOURCE_DIR}/platform/process.cpp)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # bossreplays.cmake -- the boss fights of tests/replays (boss1-boss8), played
 # anew by the game with a pilot at its buttons; tools/rerecord-replays (or
 # make -C build boss-replays) rewrites them after a deliberate change.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // contactsheet -- every room of both maps drawn by the game's own renderer
 // and tile sheet, each at its place on its map: world.png and level.png,
 // 8 x 8 rooms of 256 x 256 pixels with a thin gap between them.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # contrast.cmake -- the contact sheet of every sprite over the floors it
 # meets: make -C build contrast-sheet writes build/contrast-sheet.png.
 add_executable(contrastsheet ${CMAKE_SOURCE_DIR}/tools/contrastsheet.cpp)

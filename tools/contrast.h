@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // contrast.h -- what every sprite meets in the real rooms, and whether it
 // stands out there. Shared by tools/contrastsheet (the contact sheet) and
 // the contrast test.

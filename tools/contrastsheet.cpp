@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // contrastsheet -- the contact sheet of every sprite over every floor it
 // meets, level by level, from the real rooms and the real tile sheet.
 //

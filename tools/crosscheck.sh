@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The Linux and the Windows program side by side: the same replay runs
 # headless in both (the Windows one under Wine), each in a fresh working
 # folder, and everything they leave must be the same: exit status, state

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # gallery.cmake -- the gallery's screenshots, docs/gallery/*.png, taken by
 # the game from the shots of tools/gallery/shots.txt: make -C build gallery
 # (or tools/remake-gallery) makes them anew and rewrites the list in

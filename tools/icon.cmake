@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The hero's icon from the tile sheet: mkicons draws the desktop icons
 # (cmake/install.cmake) and the Windows program's quarrowind.ico.
 add_executable(mkicons ${CMAKE_SOURCE_DIR}/tools/mkicons.cpp)

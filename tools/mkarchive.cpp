@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // mkarchive -- packs a data folder into the keyed archive the game reads
 // when the folder itself is missing: mkarchive FOLDER OUTPUT [KEYNUMBER].
 // The key number defaults to the build's; the game formats it "%08d".

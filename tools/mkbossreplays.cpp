@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // mkbossreplays.cpp -- writes tests/replays/bossN.json and bossN.txt by
 // playing level N's boss fight. The state file puts the hero in the
 // level's summoning room (found by its room code, wherever the rooms put

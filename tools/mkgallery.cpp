@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // mkgallery -- the gallery's screenshots, taken by the game itself.
 //
 //   mkgallery [--check] [--only NAME] [--scale N] --game PROGRAM --work DIR TABLE PAGE

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // mkicons -- the desktop icon, cut from the tile sheet: the hero facing
 // down (helmet tiles 48 and 49 over body tiles 40 and 41), the sheet's
 // transparent blue made clear, enlarged by whole multiples so every pixel

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // mkmusic -- renders a music score to Ogg Vorbis.
 //
 //   mkmusic SCORE OUT.ogg [--wav MIX.wav] [--past-end AFTER.wav]

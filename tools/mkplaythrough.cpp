@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // mkplaythrough.cpp -- writes replays of tests/replays that play the game
 // from its title as a new player would, with nothing given: no state file,
 // no invulnerability. A pilot at the buttons walks, jumps, fights with the

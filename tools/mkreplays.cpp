@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // mkreplays.cpp -- writes the long replays of tests/replays by playing the
 // game. The game runs as it always does (a new game from a state file,
 // the field loop, the frame step);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // mkrooms -- turns the room sources (assets/rooms/*.txt) into the C++ file
 // that defines RoomBlockData and RoomDescriptors.
 //

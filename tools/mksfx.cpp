@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // mksfx -- synthesises the sound effects from a text source.
 //
 //   mksfx SOURCE OUTDIR     writes OUTDIR/seNN.wav for every effect

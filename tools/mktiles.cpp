@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // mktiles: builds the tile sheet qd_col.png from the text pixel art in
 // assets/tiles/*.txt.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // pilot.h -- what the replay pilots (mkreplays, mkbossreplays,
 // mkplaythrough) share: their files, and the recorded run of the real
 // program with a pilot at the buttons.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // pilotroute.h -- the replay pilots' map of the rooms and their search for
 // a way through them (mkreplays, mkplaythrough). The hero goes from block
 // centre to block centre on floor, jumps a single chasm or hole block onto

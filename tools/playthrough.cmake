@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # playthrough.cmake -- the replays of tests/replays that a pilot plays from
 # the title as a new player would (firstlevel, gameover); tools/rerecord-
 # replays (or make -C build playthrough-replays) rewrites them.

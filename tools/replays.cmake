@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # replays.cmake -- the long replays of tests/replays, played anew by the
 # game with a pilot at its buttons: tools/rerecord-replays (or make -C build
 # replays) rewrites them after a deliberate change of the game or its rooms.

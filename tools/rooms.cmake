@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # rooms.cmake -- builds the room tables (RoomBlockData, RoomDescriptors)
 # from the room pictures in assets/rooms at build time.
 add_executable(mkrooms ${CMAKE_SOURCE_DIR}/tools/mkrooms.cpp)

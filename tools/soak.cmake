@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # soak.cmake -- the soak (tools/soak.cpp): the real program for many frames
 # of steered random input. CTest runs a short one (label soak); the README
 # gives the long one.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // soak.cpp -- plays the real program headless for many frames of seeded
 // random input, steered into every part of the game by the scenarios of
 // tests/soak/LIST, and fails on the first run that does not end cleanly:

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # sound.cmake -- builds the sound generators and makes, from assets/, the
 # effects qddat/se00.wav..se17.wav and the music qddat/qdbgm00.ogg..04.ogg.
 

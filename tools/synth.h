@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // synth.h -- what the sound generators share: oscillators, a seeded noise
 // source, simple filters, key=value parsing, and the WAV and Ogg writers.
 // Build-time tools only; the game never includes this.

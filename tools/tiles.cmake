@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The tile sheet qd_col.png, drawn as text in assets/tiles/ and packed by
 # mktiles at build time.
 

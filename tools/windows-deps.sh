@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the libraries of the Windows program (SDL2, libpng with zlib,
 # libogg, libvorbis) and of its tests (GoogleTest, Google Benchmark) from
 # Debian's own source packages with MinGW-w64, into build-windows/prefix.
