@@ -196,6 +196,38 @@ void RecordStatePoint(long long poll, uint64_t hash, const char *vars);
 // has a check point at `poll`; 0 otherwise.
 int ReplayStatePoint(long long poll, uint64_t *hash, const char **vars);
 
+// ---------------------------------------------------------------------------
+// Between the kit's own files: kit.cpp (the window, its events, the keys),
+// pacing.cpp (when a present may go, and its statistics) and replay.cpp.
+
+// replay.cpp, for InitKit and EndKit: --play read and --record opened
+// (false after one line on stderr); --record closed (false, from then on,
+// when it did not reach the disk whole).
+bool OpenReplays();
+bool CloseReplays();
+bool Replaying();                             // a replay or a pollSource gives the words
+int ReplayedWord();                           // the word of the replay's latest poll
+void CloseWindowAtReplayEnd();                // kit.cpp: the used-up replay closes the window
+
+// pacing.cpp, for InitKit, PresentFrame and ProcessMessage.
+void StartPacing(bool vsync);                 // vsync: the display's vertical blank paces
+void WaitToPresent();                         // before each present
+// Right after each present; false when the vertical blank stopped keeping
+// the beat: the caller turns it off, and the clock paces from then on.
+bool PresentShown();
+void RestartPacing();                         // after the game stood still
+void EndPacing();
+
+// kit.cpp, for the frame statistics: what drew the presents and how.
+struct ShownPicture {
+    bool window;
+    long long presents;
+    const char *renderer;
+    int width, height, scale;                 // the last present's window and picture scale
+    bool ours;                                // scaled by our scaler, not SDL's
+};
+ShownPicture LastShown();
+
 // Joypads (pads.cpp), for the kit's start, its events and GetPadState.
 // Pads fill four slots in the order they come; a fifth waits for a free one.
 void StartJoypads();                          // gamecontrollerdb.txt's mappings, then every pad there is
