@@ -1,12 +1,12 @@
 # SPDX-License-Identifier: MIT
 # Tests of a cross build that run on the build machine: the Windows program
-# under Wine against the native build's program (tools/crosscheck.sh).
+# under Wine against the native build's program (tools/windows/crosscheck.sh).
 set(QW_CROSS_ENV
   QW_LINUX=${QW_HOST_PROGRAM}
   QW_WINDOWS=$<TARGET_FILE:quarrowind>
   QW_DATA=${QW_HOST_DATA_DIR}
   QW_WORK=${CMAKE_BINARY_DIR}/crosscheck)
-set(qw_check ${CMAKE_SOURCE_DIR}/tools/crosscheck.sh)
+set(qw_check ${CMAKE_SOURCE_DIR}/tools/windows/crosscheck.sh)
 file(GLOB QW_CROSS_REPLAYS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/crosscheck/*.replay)
 foreach(replay ${QW_CROSS_REPLAYS})
   get_filename_component(name ${replay} NAME_WE)

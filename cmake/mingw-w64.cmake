@@ -1,8 +1,8 @@
 # SPDX-License-Identifier: MIT
 # Cross build for 64-bit Windows with Debian's MinGW-w64 (posix threads, so
 # std::thread works), finding libraries only in QW_WINDOWS_PREFIX, where
-# tools/windows-deps.sh builds them. Programs built here run under Wine
-# through tools/wine-run (tests, discovery).
+# tools/windows/windows-deps.sh builds them. Programs built here run under Wine
+# through tools/windows/wine-run (tests, discovery).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -43,4 +43,4 @@ set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static-libgcc")
 
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../tools/wine-run)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../tools/windows/wine-run)

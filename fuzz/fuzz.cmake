@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 # fuzz.cmake -- the fuzz targets of fuzz/, built by clang with libFuzzer as
 # a project of their own in build/fuzz, and run by CTest for a few seconds
-# each (label "fuzz"; ctest -LE fuzz leaves them out). tools/fuzz runs
+# each (label "fuzz"; ctest -LE fuzz leaves them out). fuzz/run runs
 # them for as long as asked. Not in cross builds, nor in the sanitizer
 # build: the targets are sanitized themselves.
 find_program(QW_CLANGXX NAMES clang++-14 clang++)
@@ -19,7 +19,7 @@ if(QW_CLANGXX AND NOT CMAKE_CROSSCOMPILING AND NOT WIN32 AND NOT QW_SANITIZE)
     INSTALL_COMMAND ""
     DEPENDS qwgame)
   foreach(target ${QW_FUZZ_TARGETS})
-    set(work ${QW_FUZZ_DIR}/ctest/${target})   # tools/fuzz works in work/, beside it
+    set(work ${QW_FUZZ_DIR}/ctest/${target})   # fuzz/run works in work/, beside it
     file(MAKE_DIRECTORY ${work}/found)
     # New inputs go to found/, never into the committed seeds.
     add_test(NAME Fuzz.${target}

@@ -7,7 +7,7 @@
 
 #include "screens/screens.h"
 #include "testutil.h"
-#include "tools/contrast.h"
+#include "tools/pictures/contrast.h"
 
 #include <functional>
 #include <vector>

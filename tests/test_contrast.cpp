@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // test_contrast.cpp -- every sprite stands out from every floor it meets in
-// the real rooms (the measure is in tools/contrast.h), and no two enemy
+// the real rooms (the measure is in tools/pictures/contrast.h), and no two enemy
 // kinds look alike.
-#include "tools/contrast.h"
+#include "tools/pictures/contrast.h"
 
 #include <gtest/gtest.h>
 

@@ -45,7 +45,7 @@ qw_build() {
 qw_build_windows() {
     local jobs
     jobs=$(nproc 2>/dev/null || echo 2)
-    QW_JOBS=$jobs "$ROOT/tools/windows-deps.sh" "$WINDOWS_DIR"
+    QW_JOBS=$jobs "$ROOT/tools/windows/windows-deps.sh" "$WINDOWS_DIR"
     cmake -S "$ROOT" -B "$WINDOWS_DIR" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" \
         -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQW_HOST_BUILD="$BUILD_DIR" -DQW_WINDOWS_PREFIX="$WINDOWS_PREFIX" "$@" >/dev/null
     cmake --build "$WINDOWS_DIR" -j "$jobs"

@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 # rooms.cmake -- builds the room tables (RoomBlockData, RoomDescriptors)
 # from the room pictures in assets/rooms at build time.
-add_executable(mkrooms ${CMAKE_SOURCE_DIR}/tools/mkrooms.cpp)
+add_executable(mkrooms ${CMAKE_SOURCE_DIR}/tools/data/mkrooms.cpp)
 
 file(GLOB QW_ROOM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/rooms/*.txt)
 list(SORT QW_ROOM_SOURCES)

@@ -4,7 +4,7 @@
 # libogg, libvorbis) and of its tests (GoogleTest, Google Benchmark) from
 # Debian's own source packages with MinGW-w64, into build-windows/prefix.
 #
-#   tools/windows-deps.sh [BUILD-WINDOWS-FOLDER]
+#   tools/windows/windows-deps.sh [BUILD-WINDOWS-FOLDER]
 #
 # The prefix and the sources go into that folder (build-windows/ by
 # default), or into $QW_WINDOWS_CACHE when it is set, so that several
@@ -25,7 +25,7 @@
 # start over.
 set -euo pipefail
 
-ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 OUT=${QW_WINDOWS_CACHE:-${1:-$ROOT/build-windows}}
 OUT=$(mkdir -p "$OUT" && cd "$OUT" && pwd)
 DEPS=$OUT/deps

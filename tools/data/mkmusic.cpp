@@ -11,7 +11,7 @@
 // pass, so the end of the file runs on into the loop point without a seam.
 // --wav writes the mix before encoding; --past-end writes a quarter second
 // of what the music plays after the body's last sample, for the tests.
-#include "tools/synth.h"
+#include "tools/data/synth.h"
 
 #include <algorithm>
 #include <cctype>

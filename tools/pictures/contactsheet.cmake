@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 # contactsheet.cmake -- the contact sheet of every room, drawn by the
 # game's renderer: make -C build contact-sheet writes build/contact/.
-add_executable(contactsheet EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/tools/contactsheet.cpp)
+add_executable(contactsheet EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/tools/pictures/contactsheet.cpp)
 target_link_libraries(contactsheet PRIVATE qwgame)
 
 add_custom_target(contact-sheet

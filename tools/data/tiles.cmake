@@ -2,7 +2,7 @@
 # The tile sheet qd_col.png, drawn as text in assets/tiles/ and packed by
 # mktiles at build time.
 
-add_executable(mktiles ${CMAKE_SOURCE_DIR}/tools/mktiles.cpp)
+add_executable(mktiles ${CMAKE_SOURCE_DIR}/tools/data/mktiles.cpp)
 target_link_libraries(mktiles PRIVATE PNG::PNG)
 
 file(GLOB QW_TILE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/tiles/*.txt)

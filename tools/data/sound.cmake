@@ -2,8 +2,8 @@
 # sound.cmake -- builds the sound generators and makes, from assets/, the
 # effects qddat/se00.wav..se17.wav and the music qddat/qdbgm00.ogg..04.ogg.
 
-add_executable(mksfx ${CMAKE_SOURCE_DIR}/tools/mksfx.cpp)
-add_executable(mkmusic ${CMAKE_SOURCE_DIR}/tools/mkmusic.cpp)
+add_executable(mksfx ${CMAKE_SOURCE_DIR}/tools/data/mksfx.cpp)
+add_executable(mkmusic ${CMAKE_SOURCE_DIR}/tools/data/mkmusic.cpp)
 foreach(tool mksfx mkmusic)
   target_include_directories(${tool} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${tool} PRIVATE PkgConfig::VORBISENC)

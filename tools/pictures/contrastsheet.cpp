@@ -12,7 +12,7 @@
 // bar), DIR/world-X-Y.png and DIR/level-X-Y.png, and one screen of each
 // with the hero and the status bar, DIR/screen-world-X-Y.png and so on. -v lists every pairing
 // that does not read.
-#include "tools/contrast.h"
+#include "tools/pictures/contrast.h"
 
 #include "driver/driver.h"
 #include "screens/screens.h"

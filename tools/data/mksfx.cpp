@@ -6,7 +6,7 @@
 // The source lists effects; each is a sum of layers (see assets/sfx/effects.sfx
 // for the words). Every effect is scaled to its loudness, the RMS of its
 // active part, and written as 16-bit mono WAV at 48 kHz.
-#include "tools/synth.h"
+#include "tools/data/synth.h"
 
 #include <algorithm>
 

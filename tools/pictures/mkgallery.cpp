@@ -3,7 +3,7 @@
 //
 //   mkgallery [--check] [--only NAME] [--scale N] --game PROGRAM --work DIR TABLE PAGE
 //
-// TABLE lists the shots, one a line (see tools/gallery/shots.txt). For
+// TABLE lists the shots, one a line (see tools/pictures/gallery/shots.txt). For
 // each, the game runs headless in a fresh folder WORK/NAME that holds only
 // a link to qddat/: from the title, or from a state file, through a replay,
 // and writes the last picture it showed with --screenshot. That picture is
@@ -441,16 +441,16 @@ int main(int argc, char **argv)
     }
     if (check) {
         for (const fs::path &p : stale) {
-            Fail(p.string(), "no shot of the table makes it: run tools/remake-gallery");
+            Fail(p.string(), "no shot of the table makes it: run tools/pictures/remake-gallery");
             failed++;
         }
         if (text.substr(a, b - a) != list) {
-            Fail(page.string(), "its list of shots is not the table's: run tools/remake-gallery");
+            Fail(page.string(), "its list of shots is not the table's: run tools/pictures/remake-gallery");
             failed++;
         }
         for (const Shot &s : shots)
             if (!fs::exists(pictures / (s.name + ".png"))) {
-                Fail(page.string(), (pictures / (s.name + ".png")).string() + std::string(" is missing: run tools/remake-gallery"));
+                Fail(page.string(), (pictures / (s.name + ".png")).string() + std::string(" is missing: run tools/pictures/remake-gallery"));
                 failed++;
             }
     } else {
