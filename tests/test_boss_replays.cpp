@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The eight boss fights through the real program. Each starts from a state
 // file in its level's summoning room (tests/replays/bossN.json) and plays a
-// replay that tools/mkbossreplays made: CALLBOSS, the fight to the boss's
+// replay that tools/pilots/mkbossreplays made: CALLBOSS, the fight to the boss's
 // fall, and after the eighth the ending and SAVEEND. The replays hold check
 // points, so a change in how any fight runs shows at once.
 #include "savefile.h"

@@ -2,7 +2,7 @@
 // The game played from its title through the real program, with nothing
 // given: tests/replays/firstlevel.txt (a new game through level 1's boss)
 // and gameover.txt (a game lost, saved and continued), both played by the
-// pilot of tools/mkplaythrough, and the ending of boss8.txt played on into
+// pilot of tools/pilots/mkplaythrough, and the ending of boss8.txt played on into
 // the second playthrough. Their check points are held by LongReplays; here
 // is what they prove.
 #include "testutil.h"

@@ -24,7 +24,7 @@
 #include "magic/magic.h"
 #include "platform/platform.h"
 #include "save/save.h"
-#include "tools/pilot.h"
+#include "tools/pilots/pilot.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -33,10 +33,6 @@
 #include <vector>
 
 namespace {
-
-const int Down = 1, Left = 2, Right = 4, Up = 8;
-// The default masks: the replays start without a save.
-const int Shot = 16, Magic = 64;
 
 const int HeroMaxHp = 128;
 
@@ -82,40 +78,7 @@ bool Safe(int x, int y)
     return true;
 }
 
-// The grid: reference x, y = 2 * gx, 2 * gy.
-const int G = 128;
-int Dist[G * G];
-int Prev[G * G];
-
-void Flood(int fromX, int fromY)
-{
-    static int queue[G * G];
-    for (int i = 0; i < G * G; i++)
-        Dist[i] = -1;
-    int start = (fromY / 2) * G + fromX / 2;
-    if (start < 0 || start >= G * G)
-        return;
-    int head = 0, tail = 0;
-    Dist[start] = 0;
-    Prev[start] = -1;
-    queue[tail++] = start;
-    const int dx[4] = { 1, -1, 0, 0 }, dy[4] = { 0, 0, 1, -1 };
-    while (head < tail) {
-        int n = queue[head++];
-        int gx = n % G, gy = n / G;
-        for (int d = 0; d < 4; d++) {
-            int nx = gx + dx[d], ny = gy + dy[d];
-            if (nx < 0 || ny < 0 || nx >= G || ny >= G)
-                continue;
-            int m = ny * G + nx;
-            if (Dist[m] >= 0 || !Fits(2 * nx, 2 * ny))
-                continue;
-            Dist[m] = Dist[n] + 1;
-            Prev[m] = n;
-            queue[tail++] = m;
-        }
-    }
-}
+void Flood() { GridFlood(Fits, 0, G, G); }
 
 // --- aiming ----------------------------------------------------------------
 
@@ -172,7 +135,7 @@ Spot Aim(int t)
         // in a shooting game, so that the camera shows them.
         int x = (tx - 12) & ~1;
         for (int y = 226; y >= ty + 32; y -= 2)
-            if (x >= 0 && x < 2 * G && Dist[(y / 2) * G + x / 2] >= 0 && Safe(x, y) && ClearLine(x, y, 0, tx, ty))
+            if (GridDist(x, y) >= 0 && Safe(x, y) && ClearLine(x, y, 0, tx, ty))
                 return { x, y, 0 };
         return best;
     }
@@ -182,9 +145,7 @@ Spot Aim(int t)
             int x = tx - 12 - DirX[d] * dist, y = ty - 8 - DirY[d] * dist;
             x &= ~1;
             y &= ~1;
-            if (x < 0 || y < 0 || x >= 2 * G || y >= 2 * G)
-                continue;
-            int n = Dist[(y / 2) * G + x / 2];
+            int n = GridDist(x, y);
             if (n < 0 || !Safe(x, y) || !ClearLine(x, y, d, tx, ty))
                 continue;
             if (n < bestDist) {
@@ -196,66 +157,19 @@ Spot Aim(int t)
     return best;
 }
 
-// The first step along the grid toward (x, y), as buttons.
-int StepToward(int x, int y)
-{
-    int n = (y / 2) * G + x / 2;
-    int start = (ActorY[0] / 2) * G + ActorX[0] / 2;
-    if (Dist[n] < 0)
-        return 0;
-    while (Prev[n] >= 0 && Prev[n] != start)
-        n = Prev[n];
-    int nx = 2 * (n % G), ny = 2 * (n / G);
-    int w = 0;
-    if (nx > ActorX[0]) w |= Right;
-    if (nx < ActorX[0]) w |= Left;
-    if (ny > ActorY[0]) w |= Down;
-    if (ny < ActorY[0]) w |= Up;
-    return w;
-}
-
-// --- spells ----------------------------------------------------------------
-
-void QueueSpell(const char *letters)
-{
-    P.queue.push_back(0);
-    for (const char *c = letters; *c; c++) {
-        int w = *c == 'U' ? Up : *c == 'R' ? Right : *c == 'D' ? Down : Left;
-        P.queue.push_back(Magic);
-        P.queue.push_back(Magic | w);
-    }
-    P.queue.push_back(Magic);
-    P.queue.push_back(0);
-    P.queue.push_back(Shot);
-    P.queue.push_back(0);
-}
-
-const char *const CallBoss[8] = { "DRU", "LLRR", "LDRU", "DDDDU", "LRUD", "UULLDDRR", "UURDLU", "LDRLDRLR" };
-
-bool CanPay(const char *letters)
-{
-    int need[4] = {};
-    for (const char *c = letters; *c; c++)
-        need[*c == 'U' ? 0 : *c == 'R' ? 1 : *c == 'D' ? 2 : 3]++;
-    for (int k = 0; k < 4; k++)
-        if (need[k] > MagicPoints[k])
-            return false;
-    return true;
-}
-
 // --- the buttons of every poll ---------------------------------------------
 
 int Fight()
 {
-    if (PlayerHp < 40 && CanPay("LURLUR")) {
+    if (PlayerHp < 40 && CanPay(SpellEarthWind)) {
         P.heals++;
-        QueueSpell("LURLUR");   // EARTHWIND
+        QueueSpell(P.queue, SpellEarthWind);
         return 0;
     }
     int t = Target();
     if (t < 1)
         return 0;   // between waves
-    Flood(ActorX[0] & ~1, ActorY[0] & ~1);
+    Flood();
     Spot s = Aim(t);
     if (s.d < 0)
         return 0;   // nowhere to shoot from now: wait for it to move
@@ -404,7 +318,7 @@ int main(int argc, char **argv)
     // The run must start as a fresh program does, or the building of the
     // room above (which draws random numbers) would make it another game.
     ResetGameState(ResetToProgramStart);
-    QueueSpell(CallBoss[P.level]);
+    QueueSpell(P.queue, SpellFirstBossCall + P.level);
     std::string recorded = out + "/" + name + ".recording";
     RecordRun(recorded, Poll);
     if (P.error || P.fightEnd < 0) {
@@ -421,7 +335,7 @@ int main(int argc, char **argv)
                   "# %s: from %s.json in level %d's summoning room (%d, %d): CALLBOSS%d, the fight,\n"
                   "# %s.\n"
                   "# fight %lld %lld: the polls on which it starts and on which the boss falls; %d heals.\n"
-                  "# Made by tools/mkbossreplays; tools/rerecord-replays makes it anew.\n",
+                  "# Made by tools/pilots/mkbossreplays; tools/rerecord-replays makes it anew.\n",
                   name.c_str(), name.c_str(), n, rx, ry, n,
                   n == 8 ? "the ending and SAVEEND" : "a moment in the opened room", P.fightStart, P.fightEnd,
                   P.heals);

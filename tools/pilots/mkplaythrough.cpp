@@ -29,8 +29,8 @@
 #include "magic/magic.h"
 #include "platform/platform.h"
 #include "save/save.h"
-#include "tools/pilot.h"
-#include "tools/pilotroute.h"
+#include "tools/pilots/pilot.h"
+#include "tools/pilots/pilotroute.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -39,29 +39,6 @@
 #include <vector>
 
 namespace {
-
-const int Down = 1, Left = 2, Right = 4, Up = 8;
-const int Shot = 16, Jump = 32, Magic = 64;   // the default masks: no save at the start
-
-int HeroRoom() { return RoomY * 8 + RoomX; }
-int CentreX(int c) { return 16 * c - 7; }   // ActorX with the body's centre on column c
-int CentreY(int r) { return 16 * r - 4; }
-
-Node HeroNode()
-{
-    int cx = ActorX[0] + 15, cy = ActorY[0] + 12;
-    return { HeroRoom(), cx < 0 ? 0 : cx > 255 ? 15 : cx / 16, cy < 0 ? 0 : cy > 255 ? 15 : cy / 16 };
-}
-
-int Toward(int x, int y)
-{
-    int word = 0;
-    if (x > ActorX[0]) word |= Right;
-    if (x < ActorX[0]) word |= Left;
-    if (y > ActorY[0]) word |= Down;
-    if (y < ActorY[0]) word |= Up;
-    return word;
-}
 
 // --- the pixel grid of the current room, for fighting ---------------------------
 
@@ -77,51 +54,8 @@ bool Fits(int x, int y)
     return true;
 }
 
-const int G = 128;   // reference x, y = 2 gx, 2 gy
-int Dist[G * G];
-int Prev[G * G];
-
-void Flood()
-{
-    static int queue[G * G];
-    for (int i = 0; i < G * G; i++)
-        Dist[i] = -1;
-    int start = ((ActorY[0] & ~1) / 2) * G + (ActorX[0] & ~1) / 2;
-    if (ActorX[0] < 0 || ActorY[0] < 0 || start >= G * G)
-        return;
-    int head = 0, tail = 0;
-    Dist[start] = 0;
-    Prev[start] = -1;
-    queue[tail++] = start;
-    const int dx[4] = { 1, -1, 0, 0 }, dy[4] = { 0, 0, 1, -1 };
-    while (head < tail) {
-        int n = queue[head++];
-        for (int d = 0; d < 4; d++) {
-            int nx = n % G + dx[d], ny = n / G + dy[d];
-            if (nx < 1 || ny < 1 || nx >= 111 || ny >= 115)
-                continue;   // keep off the room's edges
-            int m = ny * G + nx;
-            if (Dist[m] >= 0 || !Fits(2 * nx, 2 * ny))
-                continue;
-            Dist[m] = Dist[n] + 1;
-            Prev[m] = n;
-            queue[tail++] = m;
-        }
-    }
-}
-
-int GridDist(int x, int y) { return x < 0 || y < 0 || x >= 2 * G || y >= 2 * G ? -1 : Dist[(y / 2) * G + x / 2]; }
-
-int StepToward(int x, int y)
-{
-    int n = (y / 2) * G + x / 2;
-    int start = ((ActorY[0] & ~1) / 2) * G + (ActorX[0] & ~1) / 2;
-    if (GridDist(x, y) < 0)
-        return 0;
-    while (Prev[n] >= 0 && Prev[n] != start)
-        n = Prev[n];
-    return Toward(2 * (n % G), 2 * (n / G));
-}
+// Keeping off the room's edges.
+void Flood() { GridFlood(Fits, 1, 111, 115); }
 
 // A shot from the hero at (x, y) along d meets no solid block before it
 // comes within `reach` of (tx, ty), the point the hit test measures from.
@@ -300,9 +234,7 @@ struct Pilot {
     int at = 0;                  // the step being played
     long long polls = 0, stepStart = 0;
     std::vector<int> queue;      // words still to send, in order
-    std::vector<Move> path;
-    size_t move = 0;
-    int jumpPhase = 0;
+    Walk walk;
     int lastWord = 0;
     int fireTurn = 0;
     int promptStep = 0;
@@ -312,29 +244,6 @@ struct Pilot {
     std::vector<std::string> log;
     const char *error = nullptr;
 } P;
-
-// MAGIC held, each direction of the spell pressed afresh, then SHOT.
-void QueueSpell(int spell)
-{
-    const int button[5] = { 0, Up, Right, Down, Left };
-    P.queue.push_back(0);
-    for (uint32_t v = SpellTable[spell].sequence; v; v <<= 4) {
-        P.queue.push_back(Magic);
-        P.queue.push_back(Magic | button[v >> 28 & 7]);
-    }
-    P.queue.push_back(Magic);
-    P.queue.push_back(0);
-    P.queue.push_back(Shot);
-    P.queue.push_back(0);
-}
-
-bool CanPay(int spell)
-{
-    for (int k = 0; k < 4; k++)
-        if (SpellTable[spell].cost[k] > MagicPoints[k])
-            return false;
-    return true;
-}
 
 void Note(const char *what)
 {
@@ -348,7 +257,7 @@ void NextStep()
 {
     P.at++;
     P.stepStart = P.polls;
-    P.path.clear();
+    P.walk.path.clear();
     P.cast = false;
     P.stepMap = CurrentMap;
 }
@@ -360,55 +269,15 @@ void NextStep()
 template <typename Want>
 int Travel(bool sink, Want wanted)
 {
-    if (P.move >= P.path.size()) {
-        P.path = PathTo(CurrentMap, HeroNode(), sink, wanted);
-        P.move = 0;
-        P.jumpPhase = 0;
-        if (P.path.empty())
-            return 0;
-    }
-    Move &m = P.path[P.move];
-    if (m.kind == MoveStep) {
-        if (ActorX[0] == CentreX(m.to.c) && ActorY[0] == CentreY(m.to.r) && ActorZ[0] == 0) {
-            P.move++;
-            return Travel(sink, wanted);
-        }
-        return Toward(CentreX(m.to.c), CentreY(m.to.r));
-    }
-    if (m.kind == MoveJump) {
-        if (P.jumpPhase == 0) {
-            if (ActorX[0] != CentreX(m.from.c) || ActorY[0] != CentreY(m.from.r))
-                return Toward(CentreX(m.from.c), CentreY(m.from.r));
-            if (P.lastWord & Jump)
-                return 0;
-            P.jumpPhase = 1;
-            return m.dir | Jump;
-        }
-        if (ActorZ[0] < 0)
-            return m.dir;
-        if (ActorX[0] == CentreX(m.to.c) && ActorY[0] == CentreY(m.to.r)) {
-            P.move++;
-            P.jumpPhase = 0;
-            return Travel(sink, wanted);
-        }
-        return Toward(CentreX(m.to.c), CentreY(m.to.r));
-    }
-    if (m.kind == MoveCross) {
-        if (HeroRoom() != m.from.room) {
-            P.path.clear();   // across: plan afresh from where he came out
-            return Travel(sink, wanted);
-        }
-        int word = m.dir;
-        if (m.dir == Left || m.dir == Right)
-            word |= ActorY[0] < CentreY(m.from.r) ? Down : ActorY[0] > CentreY(m.from.r) ? Up : 0;
-        else
-            word |= ActorX[0] < CentreX(m.from.c) ? Right : ActorX[0] > CentreX(m.from.c) ? Left : 0;
-        return word;
-    }
-    return m.dir;   // MoveSink: onto the hole until the map changes
+    return Follow(
+        P.walk, P.lastWord, [&] { P.walk.path = PathTo(CurrentMap, HeroNode(), sink, wanted); },
+        [](const Move &, MoveDone) {});
 }
 
-bool Jumping() { return ActorZ[0] < 0 || (P.move < P.path.size() && P.path[P.move].kind == MoveJump && P.jumpPhase); }
+bool Jumping()
+{
+    return ActorZ[0] < 0 || (P.walk.at < P.walk.path.size() && P.walk.path[P.walk.at].kind == MoveJump && P.walk.phase);
+}
 
 // --- fighting ----------------------------------------------------------------------
 
@@ -461,13 +330,13 @@ int Fight(int target, bool travelling)
     if (Danger(ActorX[0], ActorY[0]) < 6) {
         int w = Evade();
         if (w) {
-            P.path.clear();
+            P.walk.path.clear();
             return w;
         }
     }
     int d = LineNow();
     if (d >= 0 && ShotFree() && !(P.lastWord & Shot)) {
-        P.path.clear();
+        P.walk.path.clear();
         return DirWord(d) | Shot;
     }
     if (travelling || target < 1)
@@ -547,221 +416,278 @@ int GoRoom(int map, int rx, int ry)
         Flood();
         int n = GridDist(ActorX[drop] & ~1, ActorY[drop] & ~1);
         if (n >= 0 && n < 40) {
-            P.path.clear();
+            P.walk.path.clear();
             return TakeItem(drop);
         }
     }
     int room = ry * 8 + rx;
     w = Travel(false, [&](const Node &, const Move &m) { return m.kind == MoveCross && m.to.room == room; });
-    if (!w && P.path.empty())
+    if (!w && P.walk.path.empty())
         P.error = "no way to the room";
     return w;
 }
 
-int StepWord()
+bool InRoom(const Step &st) { return CurrentMap == st.map && RoomX == st.rx && RoomY == st.ry; }
+
+// START from the title (CONTINUE with a save).
+int TitleWord(const Step &)
 {
-    const Step &st = P.script[P.at];
-    switch (st.kind) {
-    case StepTitle:
-        if (CurrentLoop == LoopField) {
-            NextStep();
-            return -2;
-        }
-        P.fireTurn ^= 1;
-        return P.fireTurn ? Shot : 0;
-    case StepGo: {
-        int w = GoRoom(st.map, st.rx, st.ry);
-        if (RoomX == st.rx && RoomY == st.ry && CurrentMap == st.map) {
-            NextStep();
-            return -2;
-        }
+    if (CurrentLoop == LoopField) {
+        NextStep();
+        return -2;
+    }
+    P.fireTurn ^= 1;
+    return P.fireTurn ? Shot : 0;
+}
+
+// To room (x, y) of the map.
+int GoWord(const Step &st)
+{
+    int w = GoRoom(st.map, st.rx, st.ry);
+    if (InRoom(st)) {
+        NextStep();
+        return -2;
+    }
+    return w;
+}
+
+// To room (x, y), then onto the item of kind `arg` until it is taken.
+int TakeWord(const Step &st)
+{
+    if (!InRoom(st))
+        return GoRoom(st.map, st.rx, st.ry);
+    int s = ItemSlot(st.arg);
+    if (!s) {
+        char what[80];
+        std::snprintf(what, sizeof what, "took item %d in room (%d, %d)", st.arg, RoomX, RoomY);
+        Note(what);
+        NextStep();
+        return -2;
+    }
+    return TakeItem(s);
+}
+
+// To room (x, y), then kills until its flag is set.
+int ClearWord(const Step &st)
+{
+    if (!InRoom(st))
+        return GoRoom(st.map, st.rx, st.ry);
+    if (RoomFlagSet()) {
+        Note("the room is cleared");
+        NextStep();
+        return -2;
+    }
+    int w = Fight(NearestHurtable(), false);
+    return w < 0 ? 0 : w;
+}
+
+// To room (x, y), then kills what the weapon hurts.
+int KillWord(const Step &st)
+{
+    if (!InRoom(st))
+        return GoRoom(st.map, st.rx, st.ry);
+    int t = NearestHurtable();
+    if (!t) {
+        Note("killed what the weapon hurts");
+        NextStep();
+        return -2;
+    }
+    int w = Fight(t, false);
+    return w < 0 ? 0 : w;
+}
+
+// To room (x, y), then shoots block (bx, by) away from a block beside it.
+int BreakWord(const Step &st)
+{
+    if (!InRoom(st))
+        return GoRoom(st.map, st.rx, st.ry);
+    if (RoomMap[st.by * 16 + st.bx] < 32) {
+        Note("the block is broken");
+        NextStep();
+        return -2;
+    }
+    int w = Fight(0, true);
+    if (w >= 0)
         return w;
-    }
-    case StepTake: {
-        if (CurrentMap != st.map || RoomX != st.rx || RoomY != st.ry)
-            return GoRoom(st.map, st.rx, st.ry);
-        int s = ItemSlot(st.arg);
-        if (!s) {
-            char what[80];
-            std::snprintf(what, sizeof what, "took item %d in room (%d, %d)", st.arg, RoomX, RoomY);
-            Note(what);
-            NextStep();
-            return -2;
+    // from the block beside it, facing it
+    for (int d = 0; d < 4; d++) {
+        int c = st.bx - Dc[d], r = st.by - Dr[d];
+        if (c < 0 || r < 0 || c > 15 || r > 15 || !Walkable(RoomMap[r * 16 + c]))
+            continue;
+        Node n = { HeroRoom(), c, r };
+        if (HeroNode() == n && ActorX[0] == CentreX(c) && ActorY[0] == CentreY(r)) {
+            if (ShotFree() && !(P.lastWord & Shot))
+                return Dirs[d] | Shot;
+            return 0;   // wait for the shot to land
         }
-        return TakeItem(s);
+        if (HeroNode() == n)
+            return Toward(CentreX(c), CentreY(r));
+        int t = Travel(false, [&](const Node &, const Move &m) { return m.kind != MoveCross && m.to == n; });
+        if (t || !P.walk.path.empty())
+            return t;
     }
-    case StepClear: {
-        if (CurrentMap != st.map || RoomX != st.rx || RoomY != st.ry)
-            return GoRoom(st.map, st.rx, st.ry);
-        if (RoomFlagSet()) {
-            Note("the room is cleared");
-            NextStep();
-            return -2;
+    P.error = "no place to shoot the block from";
+    return 0;
+}
+
+// Casts `spell`.
+int CastWord(const Step &st)
+{
+    if (!P.cast) {
+        if (!CanPay(st.spell)) {
+            P.error = "cannot pay for the spell";
+            return 0;
         }
-        int w = Fight(NearestHurtable(), false);
-        return w < 0 ? 0 : w;
+        QueueSpell(P.queue, st.spell);
+        P.cast = true;
+        return -2;
     }
-    case StepKill: {
-        if (CurrentMap != st.map || RoomX != st.rx || RoomY != st.ry)
-            return GoRoom(st.map, st.rx, st.ry);
-        int t = NearestHurtable();
-        if (!t) {
-            Note("killed what the weapon hurts");
-            NextStep();
-            return -2;
-        }
+    Note("cast");
+    NextStep();
+    return -2;
+}
+
+// Into the hole of the current room, until the map changes.
+int SinkWord(const Step &)
+{
+    if (CurrentMap != P.stepMap) {
+        Note(CurrentMap == MapLevel ? "sank into the level" : "came out into the world");
+        NextStep();
+        return -2;
+    }
+    int w = Travel(true, [&](const Node &, const Move &m) { return m.kind == MoveSink; });
+    if (!w && P.walk.path.empty())
+        P.error = "no hole to sink into";
+    return w;
+}
+
+// Shoots enemies and takes their drops until the points pay for `spell`.
+int PointsWord(const Step &st)
+{
+    if (CanPay(st.spell)) {
+        Note("the points pay for the call");
+        NextStep();
+        return -2;
+    }
+    int drop = NearestDrop();
+    if (drop)
+        return TakeItem(drop);
+    int t = NearestHurtable();
+    if (t) {
         int w = Fight(t, false);
         return w < 0 ? 0 : w;
     }
-    case StepBreak: {
-        if (CurrentMap != st.map || RoomX != st.rx || RoomY != st.ry)
-            return GoRoom(st.map, st.rx, st.ry);
-        if (RoomMap[st.by * 16 + st.bx] < 32) {
-            Note("the block is broken");
-            NextStep();
-            return -2;
+    // nothing left here: out and back in, which builds the room anew
+    int w = Travel(false, [&](const Node &, const Move &m) { return m.kind == MoveCross; });
+    return w;
+}
+
+// From the middle of the room `spell` (the level's CALLBOSS), then the
+// weapon spell `weapon`, and the fight until the boss is beaten.
+int BossWord(const Step &st)
+{
+    if (!P.cast) {
+        if (!CanPay(st.spell)) {
+            P.error = "cannot pay for CALLBOSS";
+            return 0;
         }
-        int w = Fight(0, true);
-        if (w >= 0)
-            return w;
-        // from the block beside it, facing it
-        for (int d = 0; d < 4; d++) {
-            int c = st.bx - Dc[d], r = st.by - Dr[d];
-            if (c < 0 || r < 0 || c > 15 || r > 15 || !Walkable(RoomMap[r * 16 + c]))
-                continue;
-            Node n = { HeroRoom(), c, r };
-            if (HeroNode() == n && ActorX[0] == CentreX(c) && ActorY[0] == CentreY(r)) {
-                if (ShotFree() && !(P.lastWord & Shot))
-                    return Dirs[d] | Shot;
-                return 0;   // wait for the shot to land
-            }
-            if (HeroNode() == n)
-                return Toward(CentreX(c), CentreY(r));
-            int t = Travel(false, [&](const Node &, const Move &m) { return m.kind != MoveCross && m.to == n; });
-            if (t || !P.path.empty())
-                return t;
-        }
-        P.error = "no place to shoot the block from";
-        return 0;
+        // the middle of the room, where the fight is fought
+        Flood();
+        int x = 112, y = 176;
+        if (std::abs(ActorX[0] - x) > 2 || std::abs(ActorY[0] - y) > 2)
+            return StepToward(x, y);
+        QueueSpell(P.queue, st.spell);
+        P.cast = true;
+        return -2;
     }
-    case StepCast:
-        if (!P.cast) {
-            if (!CanPay(st.spell)) {
-                P.error = "cannot pay for the spell";
-                return 0;
-            }
-            QueueSpell(st.spell);
-            P.cast = true;
-            return -2;
+    if (P.fightStart < 0) {
+        if (!BossFight) {
+            if (P.queue.empty() && P.polls > P.stepStart + 200)
+                P.error = "CALLBOSS did not start the fight";
+            return 0;
         }
-        Note("cast");
+        P.fightStart = P.polls;
+        Note("the fight starts");
+        QueueSpell(P.queue, st.weapon);
+        return -2;
+    }
+    if (!BossFight) {
+        Note("the boss is beaten");
         NextStep();
         return -2;
-    case StepSink: {
-        if (CurrentMap != P.stepMap) {
-            Note(CurrentMap == MapLevel ? "sank into the level" : "came out into the world");
-            NextStep();
-            return -2;
-        }
-        int w = Travel(true, [&](const Node &, const Move &m) { return m.kind == MoveSink; });
-        if (!w && P.path.empty())
-            P.error = "no hole to sink into";
-        return w;
     }
-    case StepPoints: {
-        if (CanPay(st.spell)) {
-            Note("the points pay for the call");
-            NextStep();
-            return -2;
-        }
-        int drop = NearestDrop();
-        if (drop)
-            return TakeItem(drop);
-        int t = NearestHurtable();
-        if (t) {
-            int w = Fight(t, false);
-            return w < 0 ? 0 : w;
-        }
-        // nothing left here: out and back in, which builds the room anew
-        int w = Travel(false, [&](const Node &, const Move &m) { return m.kind == MoveCross; });
-        return w;
-    }
-    case StepBoss: {
-        if (!P.cast) {
-            if (!CanPay(st.spell)) {
-                P.error = "cannot pay for CALLBOSS";
-                return 0;
-            }
-            // the middle of the room, where the fight is fought
-            Flood();
-            int x = 112, y = 176;
-            if (std::abs(ActorX[0] - x) > 2 || std::abs(ActorY[0] - y) > 2)
-                return StepToward(x, y);
-            QueueSpell(st.spell);
-            P.cast = true;
-            return -2;
-        }
-        if (P.fightStart < 0) {
-            if (!BossFight) {
-                if (P.queue.empty() && P.polls > P.stepStart + 200)
-                    P.error = "CALLBOSS did not start the fight";
-                return 0;
-            }
-            P.fightStart = P.polls;
-            Note("the fight starts");
-            QueueSpell(st.weapon);
-            return -2;
-        }
-        if (!BossFight) {
-            Note("the boss is beaten");
-            NextStep();
-            return -2;
-        }
-        int w = Fight(1, false);
-        return w < 0 ? 0 : w;
-    }
-    case StepWait:
-        if (P.polls - P.stepStart >= st.arg) {
-            NextStep();
-            return -2;
-        }
-        return 0;
-    case StepPerish: {
-        if (CurrentLoop == LoopGameOver) {
-            Note("game over");
-            NextStep();
-            return -2;
-        }
-        // into the nearest walker
-        int best = 0, bestDist = 1 << 30;
-        for (int s = 1; s <= 6; s++)
-            if (Enemy(s)) {
-                int d = std::abs(ActorX[s] - ActorX[0]) + std::abs(ActorY[s] - ActorY[0]);
-                if (d < bestDist)
-                    bestDist = d, best = s;
-            }
-        if (!best)
-            return 0;
-        Flood();
-        if (bestDist < 16)
-            return Toward(ActorX[best], ActorY[best]);
-        return StepToward(ActorX[best] & ~1, ActorY[best] & ~1);
-    }
-    case StepSaveEnd: {
-        if (CurrentLoop == LoopTitle) {
-            NextStep();
-            return -2;
-        }
-        if (CurrentLoop == LoopPrompt) {
-            const int saveEnd[4] = { 0, Up, 0, Shot };
-            return saveEnd[P.promptStep++ % 4];
-        }
-        P.fireTurn ^= 1;   // past GAMEOVER's wait for a button
-        return P.fireTurn ? Jump : 0;
-    }
+    int w = Fight(1, false);
+    return w < 0 ? 0 : w;
+}
+
+// Stands still for `arg` polls.
+int WaitWord(const Step &st)
+{
+    if (P.polls - P.stepStart >= st.arg) {
+        NextStep();
+        return -2;
     }
     return 0;
 }
+
+// Into the nearest walker until the game is over.
+int PerishWord(const Step &)
+{
+    if (CurrentLoop == LoopGameOver) {
+        Note("game over");
+        NextStep();
+        return -2;
+    }
+    // into the nearest walker
+    int best = 0, bestDist = 1 << 30;
+    for (int s = 1; s <= 6; s++)
+        if (Enemy(s)) {
+            int d = std::abs(ActorX[s] - ActorX[0]) + std::abs(ActorY[s] - ActorY[0]);
+            if (d < bestDist)
+                bestDist = d, best = s;
+        }
+    if (!best)
+        return 0;
+    Flood();
+    if (bestDist < 16)
+        return Toward(ActorX[best], ActorY[best]);
+    return StepToward(ActorX[best] & ~1, ActorY[best] & ~1);
+}
+
+// Through the game over and the prompt, by SAVEEND.
+int SaveEndWord(const Step &)
+{
+    if (CurrentLoop == LoopTitle) {
+        NextStep();
+        return -2;
+    }
+    if (CurrentLoop == LoopPrompt) {
+        const int saveEnd[4] = { 0, Up, 0, Shot };
+        return saveEnd[P.promptStep++ % 4];
+    }
+    P.fireTurn ^= 1;   // past GAMEOVER's wait for a button
+    return P.fireTurn ? Jump : 0;
+}
+
+// What a step does this poll: the buttons, or -2 when it is done (NextStep
+// has been called) or has queued words.
+int (*const StepWords[])(const Step &) = {
+    TitleWord,
+    GoWord,
+    TakeWord,
+    ClearWord,
+    KillWord,
+    BreakWord,
+    CastWord,
+    SinkWord,
+    PointsWord,
+    BossWord,
+    WaitWord,
+    PerishWord,
+    SaveEndWord,
+};
+
+int StepWord() { return StepWords[P.script[P.at].kind](P.script[P.at]); }
 
 int Poll()
 {
@@ -847,7 +773,7 @@ int main(int argc, char **argv)
         header += line;
     char summary[200];
     std::snprintf(summary, sizeof summary,
-                  "# %lld polls. Made by tools/mkplaythrough; tools/rerecord-replays makes it anew.\n", P.polls);
+                  "# %lld polls. Made by tools/pilots/mkplaythrough; tools/rerecord-replays makes it anew.\n", P.polls);
     if (text.empty() || !WriteAll(out + "/" + mode + ".txt", header + summary + text)) {
         std::fprintf(stderr, "mkplaythrough: cannot write %s/%s.txt\n", out.c_str(), mode.c_str());
         return 1;

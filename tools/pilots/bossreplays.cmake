@@ -2,7 +2,7 @@
 # bossreplays.cmake -- the boss fights of tests/replays (boss1-boss8), played
 # anew by the game with a pilot at its buttons; tools/rerecord-replays (or
 # make -C build boss-replays) rewrites them after a deliberate change.
-add_executable(mkbossreplays ${CMAKE_SOURCE_DIR}/tools/mkbossreplays.cpp)
+add_executable(mkbossreplays ${CMAKE_SOURCE_DIR}/tools/pilots/mkbossreplays.cpp)
 target_link_libraries(mkbossreplays PRIVATE qwgame)
 
 set(QW_BOSS_REPLAY_WORK ${CMAKE_BINARY_DIR}/bossreplaywork)

@@ -29,8 +29,8 @@
 #include "input/input.h"
 #include "platform/platform.h"
 #include "save/save.h"
-#include "tools/pilot.h"
-#include "tools/pilotroute.h"
+#include "tools/pilots/pilot.h"
+#include "tools/pilots/pilotroute.h"
 #include "screens/screens.h"
 
 #include <cstdio>
@@ -40,9 +40,6 @@
 #include <vector>
 
 namespace {
-
-const int Down = ButtonDown, Left = ButtonLeft, Right = ButtonRight, Up = ButtonUp;
-const int Jump = DefaultActionMasks[1];   // JUMP: the replays start without a save
 
 int Side(int dir) { return dir == Up ? 0 : dir == Right ? 1 : dir == Down ? 2 : 3; }
 
@@ -62,9 +59,7 @@ struct Pilot {
     Goal goal = GoalTour;
     int tourMap = 0;
     std::set<Opening> done, given_up;
-    std::vector<Move> path;
-    size_t at = 0;          // the move being made
-    int phase = 0;          // of a jump: 0 take off, 1 in the air
+    Walk walk;
     long long polls = 0, moveStart = 0;
     int lastWord = 0;
     int endWait = 0;
@@ -74,52 +69,29 @@ struct Pilot {
 } P;
 
 int HeroMap() { return CurrentMap; }
-int HeroRoom() { return RoomY * 8 + RoomX; }
-int CentreX(int c) { return 16 * c - 7; }   // ActorX with the body's centre on column c
-int CentreY(int r) { return 16 * r - 4; }
-
-Node HeroNode()
-{
-    int cx = ActorX[0] + 15, cy = ActorY[0] + 12;
-    int c = cx < 0 ? 0 : cx > 255 ? 15 : cx / 16, r = cy < 0 ? 0 : cy > 255 ? 15 : cy / 16;
-    return {HeroRoom(), c, r};
-}
-
-// Buttons that bring the hero toward the centre of block (c, r).
-int Toward(int c, int r)
-{
-    int word = 0, dx = CentreX(c) - ActorX[0], dy = CentreY(r) - ActorY[0];
-    if (dx > 0) word |= Right;
-    if (dx < 0) word |= Left;
-    if (dy > 0) word |= Down;
-    if (dy < 0) word |= Up;
-    return word;
-}
 
 void Plan()
 {
-    P.path.clear();
-    P.at = 0;
-    P.phase = 0;
+    P.walk.path.clear();
     P.moveStart = P.polls;
     int map = HeroMap();
     Node from = HeroNode();
     if (P.goal == GoalTour) {
         if (map != P.tourMap)
             return;
-        P.path = PathTo(map, from, false, [&](const Node &n, const Move &m) {
+        P.walk.path = PathTo(map, from, false, [&](const Node &n, const Move &m) {
             return m.kind == MoveCross && !P.done.count({n.room, Side(m.dir)}) &&
                    !P.given_up.count({n.room, Side(m.dir)});
         });
-        if (P.path.empty())
+        if (P.walk.path.empty())
             P.goal = P.levelRun ? GoalLeave : GoalDone;
     }
     if (P.goal == GoalEnter || P.goal == GoalLeave) {
-        P.path = PathTo(map, from, true, [&](const Node &n, const Move &m) {
+        P.walk.path = PathTo(map, from, true, [&](const Node &n, const Move &m) {
             int code = RoomDescriptors[map * 64 + n.room].code;
             return m.kind == MoveSink && (map == MapLevel || code == RoomEntrance + 1);
         });
-        if (P.path.empty())
+        if (P.walk.path.empty())
             P.error = P.goal == GoalEnter ? "no way to level 1's entrance" : "no way out of the level";
     }
 }
@@ -127,65 +99,15 @@ void Plan()
 // The word for the next frame.
 int Steer()
 {
-    if (P.at >= P.path.size()) {
-        Plan();
-        if (P.path.empty())
-            return 0;
-    }
-    Move &m = P.path[P.at];
-    if (m.kind == MoveStep) {
-        if (ActorX[0] == CentreX(m.to.c) && ActorY[0] == CentreY(m.to.r) && ActorZ[0] == 0) {
-            P.at++;
-            P.moveStart = P.polls;
-            return Steer();
-        }
-        return Toward(m.to.c, m.to.r);
-    }
-    if (m.kind == MoveJump) {
-        if (P.phase == 0) {
-            // take off from the centre of the block before the gap, with
-            // JUMP fresh
-            if (ActorX[0] != CentreX(m.from.c) || ActorY[0] != CentreY(m.from.r))
-                return Toward(m.from.c, m.from.r);
-            if (P.lastWord & Jump)
-                return 0;
-            P.phase = 1;
-            return m.dir | Jump;
-        }
-        if (ActorZ[0] < 0)
-            return m.dir;
-        if (ActorX[0] == CentreX(m.to.c) && ActorY[0] == CentreY(m.to.r)) {
-            P.at++;
-            P.phase = 0;
-            P.moveStart = P.polls;
-            return Steer();
-        }
-        return Toward(m.to.c, m.to.r);
-    }
-    if (m.kind == MoveCross) {
-        // Out over the edge until he comes out on the far side of a room
-        // (the secret room's exits lead back into itself).
-        bool across = (m.dir == Right && ActorX[0] < 64) || (m.dir == Left && ActorX[0] > 192) ||
-                      (m.dir == Down && ActorY[0] < 64) || (m.dir == Up && ActorY[0] > 192);
-        if (across) {
+    return Follow(P.walk, P.lastWord, Plan, [](const Move &m, MoveDone done) {
+        P.moveStart = P.polls;
+        if (done == MoveAcross) {
             int side = Side(m.dir);
             P.done.insert({m.from.room, side});
             P.done.insert({m.to.room, (side + 2) % 4});
             P.crossings++;
-            P.path.clear();   // plan afresh from where he came out
-            P.moveStart = P.polls;
-            return Steer();
         }
-        // keep to the opening's row or column
-        int word = m.dir;
-        if (m.dir == Left || m.dir == Right)
-            word |= ActorY[0] < CentreY(m.from.r) ? Down : ActorY[0] > CentreY(m.from.r) ? Up : 0;
-        else
-            word |= ActorX[0] < CentreX(m.from.c) ? Right : ActorX[0] > CentreX(m.from.c) ? Left : 0;
-        return word;
-    }
-    // MoveSink: walk onto the hole until the map changes
-    return m.dir;
+    });
 }
 
 int Poll()
@@ -205,11 +127,11 @@ int Poll()
         if (P.goal == GoalEnter && HeroMap() == 1) {
             P.goal = GoalTour;
             P.tourMap = 1;
-            P.path.clear();
+            P.walk.path.clear();
         }
         if (P.goal == GoalLeave && HeroMap() == 0) {
             P.goal = GoalDone;
-            P.path.clear();
+            P.walk.path.clear();
         }
         if (P.goal == GoalDone) {
             // a moment standing still, then the end
@@ -217,9 +139,9 @@ int Poll()
                 return -1;
             word = 0;
         } else {
-            if (P.polls - P.moveStart > 400 && !P.path.empty()) {
+            if (P.polls - P.moveStart > 400 && !P.walk.path.empty()) {
                 // stuck: give this goal up and plan another
-                Move &m = P.path.back();
+                Move &m = P.walk.path.back();
                 if (m.kind == MoveCross) {
                     P.given_up.insert({m.from.room, Side(m.dir)});
                     std::fprintf(stderr, "mkreplays: %s: gave up crossing side %d of room %d, %d\n",
@@ -227,7 +149,7 @@ int Poll()
                 } else {
                     P.error = "stuck on the way to a hole";
                 }
-                P.path.clear();
+                P.walk.path.clear();
             }
             word = Steer();
         }
@@ -295,7 +217,7 @@ int main(int argc, char **argv)
     std::remove(recorded.c_str());
     char summary[200];
     std::snprintf(summary, sizeof summary,
-                  "# %lld polls, %d rooms entered, %d edges crossed. Made by tools/mkreplays;\n"
+                  "# %lld polls, %d rooms entered, %d edges crossed. Made by tools/pilots/mkreplays;\n"
                   "# tools/rerecord-replays makes it anew.\n",
                   P.polls, (int)P.visited.size(), P.crossings);
     if (text.empty() || !WriteAll(out + "/" + name + ".txt", header + summary + text)) {

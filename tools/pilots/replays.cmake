@@ -2,7 +2,7 @@
 # replays.cmake -- the long replays of tests/replays, played anew by the
 # game with a pilot at its buttons: tools/rerecord-replays (or make -C build
 # replays) rewrites them after a deliberate change of the game or its rooms.
-add_executable(mkreplays ${CMAKE_SOURCE_DIR}/tools/mkreplays.cpp)
+add_executable(mkreplays ${CMAKE_SOURCE_DIR}/tools/pilots/mkreplays.cpp)
 target_link_libraries(mkreplays PRIVATE qwgame)
 
 set(QW_REPLAY_WORK ${CMAKE_BINARY_DIR}/replaywork)

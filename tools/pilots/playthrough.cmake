@@ -2,7 +2,7 @@
 # playthrough.cmake -- the replays of tests/replays that a pilot plays from
 # the title as a new player would (firstlevel, gameover); tools/rerecord-
 # replays (or make -C build playthrough-replays) rewrites them.
-add_executable(mkplaythrough ${CMAKE_SOURCE_DIR}/tools/mkplaythrough.cpp)
+add_executable(mkplaythrough ${CMAKE_SOURCE_DIR}/tools/pilots/mkplaythrough.cpp)
 target_link_libraries(mkplaythrough PRIVATE qwgame)
 
 set(QW_PLAYTHROUGH_WORK ${CMAKE_BINARY_DIR}/playthroughwork)

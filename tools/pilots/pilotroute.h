@@ -5,13 +5,15 @@
 // floor beyond, sinks into holes where asked to, and crosses a room edge
 // where the edge block and the one inside it are floor on both sides. The
 // rooms are those the game builds (LoadRoom); the current room is read
-// live, so events that change it are followed.
+// live, so events that change it are followed. Follow walks a planned
+// way move by move.
 #pragma once
 
 #include "driver/driver.h"
 #include "field/field.h"
 #include "input/input.h"
 #include "save/save.h"
+#include "tools/pilots/pilot.h"
 
 #include <cstring>
 #include <vector>
@@ -157,6 +159,105 @@ std::vector<Move> PathTo(int map, const Node &from, bool sink, Want wanted)
         }
     }
     return {};
+}
+
+// --- walking a way --------------------------------------------------------
+
+// The block holding the hero's body.
+Node HeroNode()
+{
+    int cx = ActorX[0] + 15, cy = ActorY[0] + 12;
+    return {HeroRoom(), cx < 0 ? 0 : cx > 255 ? 15 : cx / 16, cy < 0 ? 0 : cy > 255 ? 15 : cy / 16};
+}
+
+// A way being walked: its moves, the one being made, and whether a jump
+// has taken off.
+struct Walk {
+    std::vector<Move> path;
+    size_t at = 0;
+    int phase = 0;
+};
+
+enum MoveDone { MoveGoing, MoveMade, MoveAcross };
+
+// The buttons for the move being made, from block centre to block centre;
+// *done says when it is made, or when he has come out across the edge
+// (the secret room's exits lead back into itself, so by where he stands).
+int MoveWord(Walk &w, int lastWord, MoveDone *done)
+{
+    const Move &m = w.path[w.at];
+    *done = MoveGoing;
+    if (m.kind == MoveStep) {
+        if (ActorX[0] == CentreX(m.to.c) && ActorY[0] == CentreY(m.to.r) && ActorZ[0] == 0) {
+            *done = MoveMade;
+            return 0;
+        }
+        return Toward(CentreX(m.to.c), CentreY(m.to.r));
+    }
+    if (m.kind == MoveJump) {
+        if (w.phase == 0) {
+            // take off from the centre of the block before the gap, with
+            // JUMP fresh
+            if (ActorX[0] != CentreX(m.from.c) || ActorY[0] != CentreY(m.from.r))
+                return Toward(CentreX(m.from.c), CentreY(m.from.r));
+            if (lastWord & Jump)
+                return 0;
+            w.phase = 1;
+            return m.dir | Jump;
+        }
+        if (ActorZ[0] < 0)
+            return m.dir;
+        if (ActorX[0] == CentreX(m.to.c) && ActorY[0] == CentreY(m.to.r)) {
+            w.phase = 0;
+            *done = MoveMade;
+            return 0;
+        }
+        return Toward(CentreX(m.to.c), CentreY(m.to.r));
+    }
+    if (m.kind == MoveCross) {
+        bool across = HeroRoom() != m.from.room || (m.dir == Right && ActorX[0] < 64) ||
+                      (m.dir == Left && ActorX[0] > 192) || (m.dir == Down && ActorY[0] < 64) ||
+                      (m.dir == Up && ActorY[0] > 192);
+        if (across) {
+            *done = MoveAcross;
+            return 0;
+        }
+        // keep to the opening's row or column
+        int word = m.dir;
+        if (m.dir == Left || m.dir == Right)
+            word |= ActorY[0] < CentreY(m.from.r) ? Down : ActorY[0] > CentreY(m.from.r) ? Up : 0;
+        else
+            word |= ActorX[0] < CentreX(m.from.c) ? Right : ActorX[0] > CentreX(m.from.c) ? Left : 0;
+        return word;
+    }
+    return m.dir;   // MoveSink: onto the hole until the map changes
+}
+
+// The word along the way, `plan` called to make a new one when it has run
+// out (it sets w.path; none leaves the hero standing), `made` told of each
+// move made or crossed; across an edge the way is planned afresh from
+// where he came out.
+template <typename Plan, typename Made>
+int Follow(Walk &w, int lastWord, Plan plan, Made made)
+{
+    for (;;) {
+        if (w.at >= w.path.size()) {
+            w.at = 0;
+            w.phase = 0;
+            plan();
+            if (w.path.empty())
+                return 0;
+        }
+        MoveDone done;
+        int word = MoveWord(w, lastWord, &done);
+        if (done == MoveGoing)
+            return word;
+        made(w.path[w.at], done);
+        if (done == MoveMade)
+            w.at++;
+        else
+            w.path.clear();
+    }
 }
 
 } // namespace
