@@ -1200,7 +1200,7 @@ TEST(Progression, EveryItemCanBeTaken)
 // single one of the world's: a player who skips the world's pockets still
 // never stands in front of a gate he cannot open. Level 8's boss wants a
 // third-level weapon, four points of one element. The table it prints is
-// the README's.
+// the one in docs/DEVELOPING.md.
 TEST(Progression, GateAndBossSpellsArePaidFromTheLevelsAlone)
 {
     const Tables t = RealTables();

@@ -907,7 +907,7 @@ TEST(LongReplays, PlayAsRecorded)
     }
 }
 
-// --- the README's table of the keys -----------------------------------------
+// --- the developer guide's table of the keys -----------------------------------------
 
 namespace {
 
@@ -966,19 +966,19 @@ std::string KeyTable()
 
 } // namespace
 
-TEST(StateReadme, ListsEveryKeyWithItsValues)
+TEST(StateGuide, ListsEveryKeyWithItsValues)
 {
-    std::string readme = ReadFileText(std::string(QW_SOURCE_DIR) + "/README.md");
+    std::string guide = ReadFileText(std::string(QW_SOURCE_DIR) + "/docs/DEVELOPING.md");
     const std::string open = "<!-- state keys -->\n", close = "<!-- end of state keys -->";
-    size_t a = readme.find(open), b = readme.find(close);
-    ASSERT_NE(a, std::string::npos) << "README.md has no " << open;
-    ASSERT_NE(b, std::string::npos) << "README.md has no " << close;
-    std::string shown = readme.substr(a + open.size(), b - a - open.size());
+    size_t a = guide.find(open), b = guide.find(close);
+    ASSERT_NE(a, std::string::npos) << "docs/DEVELOPING.md has no " << open;
+    ASSERT_NE(b, std::string::npos) << "docs/DEVELOPING.md has no " << close;
+    std::string shown = guide.substr(a + open.size(), b - a - open.size());
     std::string table = KeyTable();
     if (shown != table) {
         MakeFolder("testwork");
         WriteFileText("testwork/state-keys.md", table);
     }
-    EXPECT_EQ(shown, table) << "The README's table of state keys is not the game's: paste "
+    EXPECT_EQ(shown, table) << "The table of state keys in docs/DEVELOPING.md is not the game's: paste "
                                "build/testwork/state-keys.md between its markers.";
 }

@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: MIT
 # soak.cmake -- the soak (tools/soak.cpp): the real program for many frames
-# of steered random input. CTest runs a short one (label soak); the README
+# of steered random input. CTest runs a short one (label soak); docs/DEVELOPING.md
 # gives the long one.
 # A tool of the machine that builds: not in a cross build.
 if(CMAKE_CROSSCOMPILING OR WIN32)
