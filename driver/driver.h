@@ -7,6 +7,7 @@
 #include "driver/frame.h"
 #include "state/state.h"
 
+#include <cstddef>
 #include <cstdint>
 
 extern int QuitRequest;
@@ -28,11 +29,13 @@ extern const char *ScreenshotFile;
 int EndRun(int status);             // kit shut down, screenshot, state dump; returns the exit status
 const int WriteFailedStatus = 4;    // a --record, --screenshot or --dump-state file could not be written
 
-// --- the state as a whole (state.cpp) ---
+// --- the state as a whole (state.cpp, statefile.cpp, checkpoints.cpp) ---
 
 // Every listed table, in the order of the dump.
+const int MaxStateVars = 256;
 int StateVarCount();
 const StateVar &StateVarAt(int i);
+int FindStateVar(const char *name, size_t length);   // its index, or -1
 
 // Writes every listed table as JSON. 0, or -1 when the file cannot be written.
 int DumpState(const char *file);

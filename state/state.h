@@ -94,3 +94,56 @@ constexpr StateVar StateRow(const char *name, T &table, const StateRange (&field
     v.fields = fields;
     return v;
 }
+
+// ---------------------------------------------------------------------------
+// The rules every walk of the lists follows.
+
+// Elements of the whole table, all dimensions flat.
+inline int Elements(const StateVar &v)
+{
+    int n = 1;
+    for (int d = 0; d < v.rank; d++)
+        n *= v.count[d];
+    return n;
+}
+
+// Element i of the flat table, widened without loss.
+inline long long Get(const StateVar &v, int i)
+{
+    switch (v.type) {
+    case StateInt: return ((const int *)v.address)[i];
+    case StateUnsigned: return ((const unsigned *)v.address)[i];
+    default: return ((const unsigned char *)v.address)[i];
+    }
+}
+
+inline void Put(const StateVar &v, int i, long long x)
+{
+    switch (v.type) {
+    case StateInt: ((int *)v.address)[i] = (int)x; break;
+    case StateUnsigned: ((unsigned *)v.address)[i] = (unsigned)x; break;
+    default: ((unsigned char *)v.address)[i] = (unsigned char)x; break;
+    }
+}
+
+inline const StateRange &RangeOf(const StateVar &v, int i)
+{
+    return v.fields ? v.fields[i % v.count[v.rank - 1]] : v.range;
+}
+
+// A cell word's tile is checked against the sheet the caller names (its
+// tile-number mask and its count of tiles), which this file cannot know.
+inline bool InRange(const StateRange &r, long long x, long long tileMask, long long tileCount)
+{
+    if (x < r.low || x > r.high)
+        return false;
+    if (r.check == CheckCellWord)
+        return (x & tileMask) < tileCount;
+    if (r.check == CheckOneBit)
+        return (x & (x - 1)) == 0;
+    return true;
+}
+
+// What the replays' hashes cover, and what a state file may set.
+inline bool Hashed(const StateVar &v) { return v.life == LifeGame || v.life == LifeRun; }
+inline bool Loadable(const StateVar &v) { return v.life != LifeReport; }

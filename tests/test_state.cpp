@@ -22,47 +22,7 @@
 
 namespace {
 
-int Elements(const StateVar &v)
-{
-    int n = 1;
-    for (int d = 0; d < v.rank; d++)
-        n *= v.count[d];
-    return n;
-}
-
-long long Get(const StateVar &v, int i)
-{
-    switch (v.type) {
-    case StateInt: return ((const int *)v.address)[i];
-    case StateUnsigned: return ((const unsigned *)v.address)[i];
-    default: return ((const unsigned char *)v.address)[i];
-    }
-}
-
-void Put(const StateVar &v, int i, long long x)
-{
-    switch (v.type) {
-    case StateInt: ((int *)v.address)[i] = (int)x; break;
-    case StateUnsigned: ((unsigned *)v.address)[i] = (unsigned)x; break;
-    default: ((unsigned char *)v.address)[i] = (unsigned char)x; break;
-    }
-}
-
-const StateRange &RangeOf(const StateVar &v, int i)
-{
-    return v.fields ? v.fields[i % v.count[v.rank - 1]] : v.range;
-}
-
-bool Valid(const StateRange &r, long long x)
-{
-    if (x < r.low || x > r.high)
-        return false;
-    if (r.check == CheckCellWord)
-        return (x & CellTileMask) < TileCount;
-    if (r.check == CheckOneBit)
-        return (x & (x - 1)) == 0;
-    return true;
-}
+bool ValidValue(const StateRange &r, long long x) { return InRange(r, x, CellTileMask, TileCount); }
 
 // What every listed table held when this program started, before any test.
 std::vector<std::vector<long long>> Snapshot()
@@ -88,7 +48,7 @@ long long Other(const StateVar &v, int e, int salt)
         long long x = r.low + (v.start - r.low + k + salt) % span;
         if (r.check == CheckOneBit)
             x = 1LL << (4 + (k + salt) % 12);
-        if (x != v.start && Valid(r, x))
+        if (x != v.start && ValidValue(r, x))
             return x;
     }
     ADD_FAILURE() << v.name << " has no value other than its start";
@@ -150,7 +110,7 @@ TEST(StateList, KeysAreUniqueAndEveryStartValueIsValid)
         for (int d = 0; d < v.rank; d++)
             EXPECT_GT(v.count[d], 0) << v.name;
         for (int e = 0; e < Elements(v); e++)
-            EXPECT_TRUE(Valid(RangeOf(v, e), v.start)) << v.name << "[" << e << "] starts outside its range";
+            EXPECT_TRUE(ValidValue(RangeOf(v, e), v.start)) << v.name << "[" << e << "] starts outside its range";
         if (v.life == LifeAlias) {
             // another name for one element of a table listed before it
             bool found = false;
