@@ -13,7 +13,7 @@
 
 static const char *const Usage =
     "usage: quarrowind [options]\n"
-    "  --scale N          open the window at N times 224 x 144 (default 1)\n"
+    "  --scale N          open the window at N times 224 x 144 (default: what fits the screen)\n"
     "  --headless         no window, no sound device, no waiting between frames\n"
     "  --frames N         end the run after N frames\n"
     "  --play FILE        take the buttons from a replay file\n"
@@ -22,9 +22,11 @@ static const char *const Usage =
     "  --load-state FILE  start a game from a state dump instead of the title\n"
     "  --screenshot FILE  on exit, write the last picture as PNG\n"
     "  --fullscreen       open full screen (F11 or Alt+Enter toggles)\n"
-    "  --scaler WAY       scale the picture to the window by sdl or ours (default: the cheaper)\n"
+    "  --windowed         open in a window, whatever the settings say\n"
+    "  --scaler WAY       auto (the cheaper way), sdl or ours: how the picture is scaled\n"
     "  --vsync WAY        auto (the display's vertical blank where it is real and 60 Hz), on or off\n"
     "  --frame-stats      on exit, print how evenly the frames were presented\n"
+    "  --settings FILE    read the settings from FILE (headless runs and replays read none)\n"
     "  --compose-every-frame  compose the pictures nobody sees too (for comparisons)\n"
     "  --test-card        show the font, a framed window and every tile instead of the game\n"
     "  --help, --version\n";
@@ -50,8 +52,10 @@ static bool ParseCount(const char *text, long long low, long long high, long lon
 int main(int argc, char **argv)
 {
     StartProcess(&argc, &argv, "qddat");
-    const char *loadFile = nullptr;
+    const char *loadFile = nullptr, *settingsFile = nullptr;
     bool testCard = false;
+    // What the command line gives holds for this run, over the settings.
+    bool gaveScale = false, gaveFullscreen = false, gaveScaler = false, gaveVsync = false;
     for (int i = 1; i < argc; i++) {
         const char *a = argv[i];
         long long n = 0;
@@ -64,23 +68,30 @@ int main(int argc, char **argv)
         } else if (!std::strcmp(a, "--test-card")) {
             testCard = true;
         } else if (!std::strcmp(a, "--fullscreen")) {
-            Platform.fullscreen = true;
+            Platform.fullscreen = gaveFullscreen = true;
+        } else if (!std::strcmp(a, "--windowed")) {
+            Platform.fullscreen = false;
+            gaveFullscreen = true;
         } else if (!std::strcmp(a, "--scaler")) {
             if (!NeedValue(argc, argv, i))
                 return 2;
             const char *way = argv[++i];
-            if (!std::strcmp(way, "sdl"))
+            gaveScaler = true;
+            if (!std::strcmp(way, "auto"))
+                Platform.scaler = 0;
+            else if (!std::strcmp(way, "sdl"))
                 Platform.scaler = 1;
             else if (!std::strcmp(way, "ours"))
                 Platform.scaler = 2;
             else {
-                std::fprintf(stderr, "quarrowind: --scaler takes sdl or ours\n");
+                std::fprintf(stderr, "quarrowind: --scaler takes auto, sdl or ours\n");
                 return 2;
             }
         } else if (!std::strcmp(a, "--vsync")) {
             if (!NeedValue(argc, argv, i))
                 return 2;
             const char *way = argv[++i];
+            gaveVsync = true;
             if (!std::strcmp(way, "auto"))
                 Platform.vsync = 0;
             else if (!std::strcmp(way, "on"))
@@ -105,6 +116,7 @@ int main(int argc, char **argv)
                 return 2;
             }
             Platform.scale = (int)n;
+            gaveScale = true;
         } else if (!std::strcmp(a, "--frames")) {
             if (!NeedValue(argc, argv, i))
                 return 2;
@@ -113,6 +125,10 @@ int main(int argc, char **argv)
                 return 2;
             }
             Platform.frameLimit = n;
+        } else if (!std::strcmp(a, "--settings")) {
+            if (!NeedValue(argc, argv, i))
+                return 2;
+            settingsFile = ArgumentPath(argv[++i]);
         } else if (!std::strcmp(a, "--play")) {
             if (!NeedValue(argc, argv, i))
                 return 2;
@@ -147,5 +163,22 @@ int main(int argc, char **argv)
     if (loadFile && CheckStateFile(loadFile) != 0)
         return 2;
     EnterPlayerFolder();
+    // A replay and a headless run must play alike on every machine.
+    if (!Platform.headless && Platform.playFile.empty()) {
+        PlatformOptions given = Platform;
+        std::string file = settingsFile ? settingsFile : SettingsFile();
+        ReadSettings(file.c_str());
+        if (gaveScale)
+            Platform.scale = given.scale;
+        if (gaveFullscreen)
+            Platform.fullscreen = given.fullscreen;
+        if (gaveScaler)
+            Platform.scaler = given.scaler;
+        if (gaveVsync)
+            Platform.vsync = given.vsync;
+    } else if (settingsFile) {
+        std::fprintf(stderr, "quarrowind: %s is not read: a headless run or a replay reads no settings\n",
+                     settingsFile);
+    }
     return EndRun(testCard ? RunTestCard() : RunGame());
 }

@@ -135,3 +135,34 @@ const char *ArgumentPath(const char *name) { return name; }
 int EnterPlayerFolder() { return 0; }
 
 #endif
+
+// --- the settings file -------------------------------------------------------
+// Installed, the settings are configuration and go where the XDG rules put
+// it, apart from the save; otherwise they lie beside the save, in the
+// folder the game plays in.
+
+std::string ConfigFolderFrom(const char *xdgConfigHome, const char *home)
+{
+    if (xdgConfigHome && xdgConfigHome[0] == '/')
+        return std::string(xdgConfigHome) + "/quarrowind";
+    if (home && home[0] == '/')
+        return std::string(home) + "/.config/quarrowind";
+    return "";
+}
+
+std::string SettingsFile()
+{
+#ifdef QW_INSTALLABLE
+    if (!InstalledData().empty()) {
+        const char *home = std::getenv("HOME");
+        if (!home || home[0] != '/') {
+            struct passwd *pw = getpwuid(getuid());
+            home = pw ? pw->pw_dir : nullptr;
+        }
+        std::string folder = ConfigFolderFrom(std::getenv("XDG_CONFIG_HOME"), home);
+        if (!folder.empty())
+            return folder + "/settings.ini";
+    }
+#endif
+    return "settings.ini";
+}

@@ -16,9 +16,14 @@
 // ---------------------------------------------------------------------------
 // Run options: set once by the driver's command line before InitKit.
 
+// The keyboard keys a settings file may move: the directions, and the
+// buttons that SHOT, JUMP, MAGIC and MENU have until the game's own key
+// configuration gives them others.
+enum KeyRole { KeyUp, KeyDown, KeyLeft, KeyRight, KeyButton1, KeyButton2, KeyButton3, KeyButton4, KeyRoles };
+
 struct PlatformOptions {
     bool headless = false;       // no window, no audio device, no waiting
-    int scale = 1;               // window opens at scale x 224 by scale x 144
+    int scale = 0;               // window opens at scale x 224 by scale x 144; 0 fits it to the display
     long long frameLimit = 0;    // > 0: the N-th frame's ProcessMessage reports closed
     std::string playFile;        // replay: button words come from this file
     std::string recordFile;      // record every poll's button word here
@@ -26,6 +31,10 @@ struct PlatformOptions {
     bool fullscreen = false;     // open full screen (F11 toggles)
     int scaler = 0;              // scaling to the window: 0 the cheaper way, 1 SDL's, 2 ours
     int vsync = 0;               // the display's vertical blank: 0 where real and 60 Hz, 1 try any, 2 never
+    int musicVolume = 100;       // 0-100 % of the game's own loudness of the music
+    int effectsVolume = 100;     // and of the sound effects
+    bool reduceFlashing = false; // the display's flashes become a slow dim of the picture
+    int keys[KeyRoles] = {};     // SDL scan codes; 0: the key the game always had
     // Tools that play the game themselves: every poll takes its word from
     // this function, as from a replay; a negative word ends the run as a
     // used-up replay does.
@@ -60,6 +69,40 @@ const char *ArgumentPath(const char *name);
 // 1 in the player's folder; 0 not installed; -1 that folder cannot be
 // made or entered (said on stderr): the game plays in the current folder.
 int EnterPlayerFolder();
+
+// ---------------------------------------------------------------------------
+// The player's settings (settings.cpp): "key = value" lines, each under a
+// comment that says what it does. Read by the driver before InitKit, for
+// windowed runs that play no replay; a headless run or a replay reads none,
+// so they play the same on every machine.
+
+// The settings file of this program (home.cpp): settings.ini in the player's
+// configuration folder when installed ($XDG_CONFIG_HOME/quarrowind or
+// ~/.config/quarrowind), else beside the save in the folder it plays in.
+// Call after EnterPlayerFolder.
+std::string SettingsFile();
+// The configuration folder from those two variables: "" when neither is
+// an absolute path.
+std::string ConfigFolderFrom(const char *xdgConfigHome, const char *home);
+
+// Sets Platform's fields from the file. Forgiving and loud: a line it cannot
+// use gives one line on stderr naming the file, the line and what is used
+// instead, and the rest still counts. A missing file is made, with every
+// key at its default; one that exists but cannot be read is left alone,
+// and nothing is written to it in this run. Returns the lines complained of.
+int ReadSettings(const char *file);
+// The game changed a setting (F11, a resized window): the file read at
+// start gets the new value, its other lines kept as they were, replaced
+// whole as the save is. Nothing happens when no file was read; a file
+// that cannot be written is said once on stderr.
+void RememberSetting(const char *key, const char *value);
+// The text of a file with every key at its default, as a new one is made.
+std::string DefaultSettingsText();
+
+// The window's scale with `scale = auto`: the largest whole multiple of
+// 224 x 144 inside three quarters of the width and of the height of the
+// display's usable area; at least 1, at most 16.
+int AutoScale(int usableWidth, int usableHeight);
 
 // ---------------------------------------------------------------------------
 // Start-up and shutdown. Each returns 0, or -1 where the comment says.
