@@ -89,7 +89,7 @@ void ClearRoomActors()
 
 void UpdateActors()
 {
-    if (SpellEffect != 2) {
+    if (SpellEffect != SpellEffectTimeStop) {
         if (BossFight)
             BossUpdate();
         else

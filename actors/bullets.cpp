@@ -86,7 +86,7 @@ void UpdateBullet(int b)
     int px = BulletX[b] >> 2;
     int py = BulletY[b] >> 2;
     int code = RoomMapCode((px + 4) >> 4, (py + 4) >> 4);
-    if (px > -8 && px < 255 && py > -8 && py < 255 && code < 32) {
+    if (px > -8 && px < 255 && py > -8 && py < 255 && code < BlockFire) {
         int look = BulletKind[b] >= 1 && BulletKind[b] <= 3 ? BulletKind[b] : 3;
         SetSprite(BulletSprite + b, CellBullet + look, px - ScrollX, py - ScrollY);
     } else {

@@ -59,7 +59,7 @@ static void DrawColumns(int slot, int base, int mirrored)
 static void DrawHero(int x, int y)
 {
     int f = (ActorAnim[0] / 8) & 1;
-    int b = SpellEffect == 1 ? 32 + CellTint : 32;
+    int b = SpellEffect == SpellEffectShield ? 32 + CellTint : 32;
     if (ActorHurt[0] % 8 >= 4) {
         HideBody(0);
         return;

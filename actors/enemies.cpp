@@ -18,9 +18,6 @@ static const int HoverTable[16] = { 0, 1, 1, 2, 2, 1, 1, 0, 0, -1, -1, -2, -2, -
 // Kind 4's low hop and high hop.
 static const int HopTable[16] = { -3, -5, -6, -6, -5, -3, 0, -4, -7, -9, -10, -10, -9, -7, -4, 0 };
 
-const int CellChasmTop = 4250;   // + column of the block, under floor
-const int CellChasm = 4252;
-
 static int Hover(int slot) { return HoverTable[(ActorAnim[slot] >> 2) & 15] - 8; }
 
 static int Clamp(int v, int low, int high) { return v < low ? low : v > high ? high : v; }
@@ -84,8 +81,8 @@ static void LandGuardian(int slot)
                 ClearBlock(bx, by);
                 continue;
             }
-            bool chasmAbove = RoomMap[(by - 1) * 16 + bx] == 15;
-            RoomMap[by * 16 + bx] = 15;
+            bool chasmAbove = RoomMap[(by - 1) * 16 + bx] == BlockChasm;
+            RoomMap[by * 16 + bx] = BlockChasm;
             for (int k = 0; k < 2; k++) {
                 PutCell(0, 2 * bx + k, 2 * by, chasmAbove ? CellChasm : CellChasmTop + k);
                 PutCell(0, 2 * bx + k, 2 * by + 1, CellChasm);
@@ -264,14 +261,15 @@ void UpdateEnemy(int slot)
 
     // Out of solid blocks, one pixel per blocked probe; in the air the
     // actor passes over chasms.
-    int limit = ActorZ[slot] < 0 ? 15 : 14;
+    bool flying = ActorZ[slot] < 0;
     int dx = 0, dy = 0;
     bool blocked = false;
     for (int j = -1; j <= 1; j += 2)
         for (int k = -1; k <= 1; k += 2) {
             int px = ActorX[slot] + 15 + 5 * k;
             int py = ActorY[slot] + 12 + 5 * j;
-            if (RoomMapCode(px >> 4, py >> 4) > limit) {
+            int code = RoomMapCode(px >> 4, py >> 4);
+            if (flying ? code > BlockChasm : code >= BlockChasm) {
                 blocked = true;
                 dx -= k;
                 dy -= j;

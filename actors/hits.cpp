@@ -77,7 +77,7 @@ static void BounceShot(int s)
 
 static bool RoomClearedByKills()
 {
-    return EnemiesLeft < 1 && RoomCode >= 32 && RoomCode <= 79 && RoomCode != '"' && RoomCode != '(' &&
+    return EnemiesLeft < 1 && RoomCode >= 32 && RoomCode <= 79 && RoomCode != RoomSecret && RoomCode != '(' &&
            !RoomFlagSet();
 }
 
@@ -231,7 +231,7 @@ void HitPlayerWithBullet(int b)
     int py = BulletY[b] >> 2;
 
     if (Abs(ActorX[0] + 8 - px) < 8 && Abs(ActorY[0] + 8 - py) < 8 && ActorZ[0] > -8 && ActorHurt[0] == 0) {
-        if (SpellEffect == 1) {
+        if (SpellEffect == SpellEffectShield) {
             PlaySe(SoundDeflect);   // SHIELD takes it
             GainExp(1);
         } else {

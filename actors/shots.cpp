@@ -109,22 +109,22 @@ static void SteerShot(int s)
 // a wall under a STONE shot, which flies over it. True when the shot goes.
 static bool HitBlock(int s, int bx, int by, int code)
 {
-    if (code < 32)
+    if (code < BlockFire)
         return false;
-    if (code <= 35) {
-        if (code - 31 == WeaponElement && WeaponLevel > 1)
+    if (code <= BlockStone) {
+        if (code == BlockFire + WeaponElement - 1 && WeaponLevel > 1)
             BreakBlock(bx, by);
-    } else if (code <= 37) {
+    } else if (code <= BlockHard) {
         if (WeaponLevel > 2)
             BreakBlock(bx, by);
-    } else if (code == 38) {
-        RoomMap[by * 16 + bx] = 39;
-    } else if (code == 39) {
+    } else if (code == BlockCracked) {
+        RoomMap[by * 16 + bx] = BlockCrackedHit;
+    } else if (code == BlockCrackedHit) {
         BreakBlock(bx, by);
         if (RoomCode == '7')
             RunBlockEvents();
     }
-    if (ShotKind[s] == ElementStone && code == 255)
+    if (ShotKind[s] == ElementStone && code == BlockWall)
         return false;
     ClearShot(s);
     return true;
@@ -149,7 +149,7 @@ void UpdateShot(int s)
 
     if (HitBlock(s, bx, by, code))
         return;
-    if (ShotKind[s] == ElementStone && code == 15) {
+    if (ShotKind[s] == ElementStone && code == BlockChasm) {
         ShotZ[s]++;   // sinking into the chasm
         if (ShotZ[s] > 8) {
             ClearShot(s);

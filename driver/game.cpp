@@ -144,7 +144,7 @@ static void StartGame()
     for (int i = 0; i < 4; i++)
         MagicPoints[i] = MagicPointsMax[i];
     PlayerHp = PlayerMaxHp;
-    WeaponElement = 1;
+    WeaponElement = ElementFire;
     WeaponLevel = 1;
     SecretSteps = 0;
     PlayerExp = 0;

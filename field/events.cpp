@@ -28,7 +28,7 @@ void ClearBlock(int x, int y)
     if (x < 0 || x > 15 || y < 0 || y > 15)
         return;
     PutBlockCells(x, y, CellClearedBlock);
-    RoomMap[y * 16 + x] = 0;
+    RoomMap[y * 16 + x] = BlockFloor;
 }
 
 void SetWallBlock(int x, int y)
@@ -36,7 +36,7 @@ void SetWallBlock(int x, int y)
     if (x < 0 || x > 15 || y < 0 || y > 15)
         return;
     PutBlockCells(x, y, CellWallBlock);
-    RoomMap[y * 16 + x] = 255;
+    RoomMap[y * 16 + x] = BlockWall;
 }
 
 void OpenBlockSquare()
@@ -91,7 +91,7 @@ static void OpenOwnEvent()
     case '(':
         OpenBlockSquare();
         for (int i = 0; i < 256; i++)
-            if (RoomMap[i] >= 7 && RoomMap[i] <= 11) {
+            if (RoomMap[i] >= BlockStillConveyor && RoomMap[i] <= BlockConveyorLeft) {
                 EventX = i % 16;
                 EventY = i / 16;
                 OpenBlockSquare();

@@ -40,6 +40,36 @@ const int RoomPaint = 192;        // stepping on every floor block clears it
 const int RoomEntrance = 224;     // + level 1-8: the world rooms of the level entrances
 const int RoomSummoning = 240;    // + level 1-8: where the level's boss is called
 
+// The block codes of RoomMap, one for each 16 x 16 block of the room.
+// Codes 1-7, 13, 14 and 48-253 come from no room and let the hero pass.
+const int BlockFloor = 0;
+const int BlockStillConveyor = 7;    // drawn and cleared as a conveyor, pushes nowhere; no room holds it
+const int BlockConveyorUp = 8;       // 8-11 push the hero one pixel a probe up, right, down, left
+const int BlockConveyorRight = 9;
+const int BlockConveyorDown = 10;
+const int BlockConveyorLeft = 11;
+const int BlockHiddenHole = 12;      // drawn as floor; falls through like a big hole
+const int BlockChasm = 15;           // a fall when landed on; STONE shots sink in it
+const int BlockHoleFirst = 16;       // 16-31: the pieces of a big hole, from HolePattern
+const int BlockHoleLast = 31;
+const int BlockFire = 32;            // 32-35: the element blocks, BlockFire + element - 1
+const int BlockIce = 33;
+const int BlockWind = 34;
+const int BlockStone = 35;
+const int BlockHardUnheld = 36;      // a hard block too, which no room holds
+const int BlockHard = 37;            // any shot breaks it from level 3
+const int BlockCracked = 38;         // a shot makes it BlockCrackedHit
+const int BlockCrackedHit = 39;      // the next shot breaks it
+const int BlockSolidLast = 47;       // 32-47 stop the hero; 40-47 come from no room
+const int BlockWallsFrom = 128;      // a wall's frame joins neighbours from this code up
+const int BlockFalseWall = 254;      // drawn as wall, lets the hero pass
+const int BlockWall = 255;
+
+// The chasm's cells: its top row (+ 0 left, 1 right) under a block that
+// is not chasm, and the rest.
+const int CellChasmTop = 4250;
+const int CellChasm = 4252;
+
 // Current room.
 extern int CurrentMap;
 extern int LevelIndex;

@@ -39,7 +39,7 @@ static int CodeAt(int px, int py)
     int c = FloorDiv16(px);
     int r = FloorDiv16(py);
     if (c < 0 || c > 15 || r < 0 || r > 15)
-        return 0;
+        return BlockFloor;
     return RoomMap[r * 16 + c];
 }
 
@@ -126,24 +126,24 @@ static int ProbeBlocks(int &dx, int &dy)
     for (int j = -1; j <= 1; j += 2)
         for (int k = -1; k <= 1; k += 2) {
             int code = CodeAt(ActorX[0] + 5 * k + 15, ActorY[0] + 4 * j + 12);
-            if (code == 15) {
+            if (code == BlockChasm) {
                 sink++;
                 if (ActorZ[0] == 0) {
                     dx -= k;
                     dy -= j;
                 }
-            } else if (code == 255 || (code >= 32 && code <= 47)) {
+            } else if (code == BlockWall || (code >= BlockFire && code <= BlockSolidLast)) {
                 dx -= 2 * k;
                 dy -= 2 * j;
-            } else if (code == 12 || (code >= 16 && code <= 31)) {
+            } else if (code == BlockHiddenHole || (code >= BlockHoleFirst && code <= BlockHoleLast)) {
                 sink = 240;
-            } else if (code == 8) {
+            } else if (code == BlockConveyorUp) {
                 dy--;
-            } else if (code == 9) {
+            } else if (code == BlockConveyorRight) {
                 dx++;
-            } else if (code == 10) {
+            } else if (code == BlockConveyorDown) {
                 dy++;
-            } else if (code == 11) {
+            } else if (code == BlockConveyorLeft) {
                 dx--;
             }
         }
@@ -158,7 +158,7 @@ static void FireOrCast()
     }
     if (FrameCounter == 0)
         return;
-    int limit = WeaponElement == 3 ? 4 : WeaponElement == 4 ? 2 : 3;
+    int limit = WeaponElement == ElementWind ? 4 : WeaponElement == ElementStone ? 2 : 3;
     for (int s = 0; s < limit; s++)
         if (ShotKind[s] == 0) {
             FireShot(s);
@@ -180,7 +180,7 @@ static void MarkPaint()
     PaintMap[i]++;
     PaintLeft--;
     // A stepped-on stone shows it, so the player sees which are left.
-    if (RoomMap[i] == 0)
+    if (RoomMap[i] == BlockFloor)
         ClearBlock(c, r);
     if (PaintLeft < 1 && !TestWorldRoomFlag(RoomX, RoomY)) {
         SetWorldRoomFlag(RoomX, RoomY);

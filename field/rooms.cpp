@@ -18,22 +18,22 @@ const RoomDescriptor &RoomDescriptorAt(int d) { return RoomDescriptorSource[d & 
 // Block type -> RoomMap code. Type 7 is the corner of a big hole and is
 // always overwritten by HolePattern.
 const unsigned char BlockCodeTable[16] = {
-    0,    // 0 floor
-    32,   // 1 FIRE block
-    33,   // 2 ICE block
-    34,   // 3 WIND block
-    35,   // 4 STONE block
-    38,   // 5 cracked block
-    37,   // 6 hard block
-    16,   // 7 big hole, bottom-right corner
-    8,    // 8 conveyor up
-    9,    // 9 conveyor right
-    10,   // 10 conveyor down
-    11,   // 11 conveyor left
-    12,   // 12 hidden hole
-    254,  // 13 false wall
-    15,   // 14 chasm
-    255,  // 15 wall
+    BlockFloor,           // 0
+    BlockFire,            // 1
+    BlockIce,             // 2
+    BlockWind,            // 3
+    BlockStone,           // 4
+    BlockCracked,         // 5
+    BlockHard,            // 6
+    BlockHoleFirst,       // 7 big hole, bottom-right corner
+    BlockConveyorUp,      // 8
+    BlockConveyorRight,   // 9
+    BlockConveyorDown,    // 10
+    BlockConveyorLeft,    // 11
+    BlockHiddenHole,      // 12
+    BlockFalseWall,       // 13
+    BlockChasm,           // 14
+    BlockWall,            // 15
 };
 static_assert(sizeof BlockCodeTable == 16);
 
@@ -81,8 +81,6 @@ constinit const StateVar RoomState[] = {
     {},
 };
 
-const int CellChasmLeft = 4250;
-const int CellChasm = 4252;
 const int CellSummoningFloor = 4390;
 const int CellOpenHole = 293;
 
@@ -128,15 +126,15 @@ static void BuildRoomMap()
             int t = RoomBlockType(CurrentMap, RoomX, RoomY, c, r);
             int code = BlockCodeTable[t];
             RoomMap[r * 16 + c] = code;
-            if (code >= 32 && code <= 38)
+            if (code >= BlockFire && code <= BlockCracked)
                 BreakableLeft++;
             if (BossFight == 1 && (r == 0 || r == 15 || c == 0 || c == 15))
-                RoomMap[r * 16 + c] = 255;
+                RoomMap[r * 16 + c] = BlockWall;
             if (t != 7)
                 continue;
             // The hole of room (3, 3) is there only in the final stage.
             if (RoomX == 3 && RoomY == 3 && !TestFlag(FlagItems, ItemFinalStage)) {
-                RoomMap[r * 16 + c] = 0;
+                RoomMap[r * 16 + c] = BlockFloor;
                 continue;
             }
             // A hole cut by the top or left edge keeps only its pieces
@@ -193,7 +191,7 @@ void PlaceRoomActors(int d)
     }
 }
 
-static bool IsWallCode(int code) { return code >= 128; }
+static bool IsWallCode(int code) { return code >= BlockWallsFrom; }
 
 // The four cells of block i (0-255) of layer 0; cell (x, y) of the block.
 static void PutBlockCell(int i, int x, int y, int word)
@@ -209,7 +207,7 @@ static void DrawBlock(int i, int floor, bool summoning)
     int left = RoomMap[(i + 255) & 255];
     int right = RoomMap[(i + 1) & 255];
 
-    if (code == 0 || code == 12) {
+    if (code == BlockFloor || code == BlockHiddenHole) {
         for (int y = 0; y < 2; y++)
             for (int x = 0; x < 2; x++)
                 PutBlockCell(i, x, y, summoning ? CellSummoningFloor : floor);
@@ -217,31 +215,31 @@ static void DrawBlock(int i, int floor, bool summoning)
             PaintMap[i] = 0;
             PaintLeft++;
         }
-    } else if (code >= 16 && code <= 31) {
+    } else if (code >= BlockHoleFirst && code <= BlockHoleLast) {
         if (RoomFlagSet())
             FillCells(2, 2 * (i % 16), 2 * (i / 16), 2, 2, CellOpenHole);
         int m = code % 4;
-        int h = (code - 16) % 8 >= 4 ? 1 : 0;
-        int v = code >= 24 ? 1 : 0;
+        int h = (code - BlockHoleFirst) % 8 >= 4 ? 1 : 0;
+        int v = code >= BlockHoleFirst + 8 ? 1 : 0;
         int mirror = (h ? CellMirrorX : 0) + (v ? CellMirrorY : 0);
         PutBlockCell(i, h, v, 4 * m + mirror);
         PutBlockCell(i, 1 - h, v, 4 * m + 1 + mirror);
         PutBlockCell(i, h, 1 - v, 4 * m + 2 + mirror);
         PutBlockCell(i, 1 - h, 1 - v, 4 * m + 3 + mirror);
-    } else if (code == 15) {
-        PutBlockCell(i, 0, 0, above != 15 ? CellChasmLeft : CellChasm);
-        PutBlockCell(i, 1, 0, above != 15 ? CellChasmLeft + 1 : CellChasm);
+    } else if (code == BlockChasm) {
+        PutBlockCell(i, 0, 0, above != BlockChasm ? CellChasmTop : CellChasm);
+        PutBlockCell(i, 1, 0, above != BlockChasm ? CellChasmTop + 1 : CellChasm);
         PutBlockCell(i, 0, 1, CellChasm);
         PutBlockCell(i, 1, 1, CellChasm);
-    } else if (code >= 7 && code <= 11) {
+    } else if (code >= BlockStillConveyor && code <= BlockConveyorLeft) {
         for (int y = 0; y < 2; y++)
             for (int x = 0; x < 2; x++)
                 PutBlockCell(i, x, y, 160 + 4 * code + 2 * y + x);
-    } else if (code >= 32 && code <= 47) {
+    } else if (code >= BlockFire && code <= BlockSolidLast) {
         for (int y = 0; y < 2; y++)
             for (int x = 0; x < 2; x++)
-                PutBlockCell(i, x, y, 4256 + 4 * (code - 32) + 2 * y + x);
-    } else if (code == 254 || code == 255) {
+                PutBlockCell(i, x, y, 4256 + 4 * (code - BlockFire) + 2 * y + x);
+    } else if (code == BlockFalseWall || code == BlockWall) {
         // A run of walls is drawn as one framed shape: each quarter picks
         // its corner, edge or middle tile from its two outer neighbours.
         for (int y = 0; y < 2; y++)

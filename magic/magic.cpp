@@ -108,7 +108,7 @@ int SpellEntry[8];
 int SpellEntryCount;
 int MagicPoints[4];
 int MagicPointsMax[4];
-int WeaponElement = 1;
+int WeaponElement = ElementFire;
 int WeaponLevel = 1;
 int SpellEffect;
 int SpellEffectTimer;
@@ -182,14 +182,14 @@ static bool CastBossSpell(int i)
     return true;
 }
 
-// Marks the blocks that look like something else: false walls (254) and
-// hidden holes (12), until the room is built again.
+// Marks the blocks that look like something else: false walls and hidden
+// holes, until the room is built again.
 static void MarkDisguisedBlocks()
 {
     for (int y = 0; y < 32; y++)
         for (int x = 0; x < 32; x++) {
             int code = RoomMap[(y / 2) * 16 + x / 2];
-            if (code == 254 || code == 12)
+            if (code == BlockFalseWall || code == BlockHiddenHole)
                 PutCell(0, x, y, ReadCell(0, x, y) | CellTint);
         }
 }
@@ -204,11 +204,11 @@ static bool CastEffect(int i)
         return true;
     }
     switch (i) {
-    case SpellRockCrush:   // the element blocks, codes 32-35, go
+    case SpellRockCrush:   // the element blocks go
         PlaySe(SoundBreak);
         ShakeScreen();
         for (int b = 0; b < 256; b++)
-            if (RoomMap[b] >= 32 && RoomMap[b] <= 35)
+            if (RoomMap[b] >= BlockFire && RoomMap[b] <= BlockStone)
                 ClearBlock(b % 16, b / 16);
         return true;
     case SpellTimeStop:   // the music stays away until a track is next started

@@ -64,7 +64,9 @@ JsonValue Play(const std::string &name, const BossReplay &r, const std::string &
     return RunReplay(dir, replay, "--load-state start.json", status);
 }
 
-const int Core[8] = { 113, 116, 118, 120, 121, 126, 127, 129 };
+// The kind in slot 1 of each level's fight: the body that must fall.
+const int Core[8] = { KindSwayBody, KindCore, KindSnakeHead, KindGate, KindWarden, KindFlagship, KindBroodMother,
+                      KindSorcerer };
 
 TEST(BossReplays, EachBossIsSummonedAndBeaten)
 {
@@ -88,8 +90,8 @@ TEST(BossReplays, EachBossIsSummonedAndBeaten)
         for (int k = 0; k < 4; k++)
             EXPECT_EQ(start["MagicPoints"][k].num(), start["MagicPointsMax"][k].num()) << k;
         for (int i = 0; i < 16; i++) {
-            EXPECT_EQ(start["RoomMap"][i].num(), 255) << i;          // the top row
-            EXPECT_EQ(start["RoomMap"][16 * i + 15].num(), 255) << i; // the right column
+            EXPECT_EQ(start["RoomMap"][i].num(), BlockWall) << i;          // the top row
+            EXPECT_EQ(start["RoomMap"][16 * i + 15].num(), BlockWall) << i; // the right column
         }
         int rx = (int)start["RoomX"].num(), ry = (int)start["RoomY"].num();
 
@@ -107,7 +109,7 @@ TEST(BossReplays, EachBossIsSummonedAndBeaten)
             EXPECT_EQ(end["ActorY"][1].num(), 112);
             EXPECT_EQ(end["ActorHp"][1].num(), HpShotProof);
             for (int b : { 7 * 16 + 7, 7 * 16 + 8, 8 * 16 + 7, 8 * 16 + 8 })
-                EXPECT_EQ(end["RoomMap"][b].num(), 0) << b;
+                EXPECT_EQ(end["RoomMap"][b].num(), BlockFloor) << b;
             EXPECT_EQ(end["ProgressFlags"][FlagLevelRooms + ry].num() >> rx & 1, 1);
             EXPECT_EQ(end["ProgressFlags"][FlagGates].num() >> n & 1, 1);
             EXPECT_EQ(end["CurrentTrack"].num(), TrackLevel);

@@ -97,10 +97,10 @@ TEST_F(Bullets, FlyOverLowBlocksAndStopAtSolidOnesAndTheEdge)
 {
     // Row 3 from the left: floor, conveyor, chasm, hole, then a false wall
     // in column 9 (x 144-159).
-    RoomMap[3 * 16 + 4] = 9;
-    RoomMap[3 * 16 + 6] = 15;
-    RoomMap[3 * 16 + 7] = 12;
-    RoomMap[3 * 16 + 9] = 254;
+    RoomMap[3 * 16 + 4] = BlockConveyorRight;
+    RoomMap[3 * 16 + 6] = BlockChasm;
+    RoomMap[3 * 16 + 7] = BlockHiddenHole;
+    RoomMap[3 * 16 + 9] = BlockFalseWall;
     PutBullet(0, 3, 40, 44, 4, 0);
     int frames = 0;
     while (BulletKind[0] && frames < 300) {

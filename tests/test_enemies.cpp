@@ -72,7 +72,7 @@ TEST_F(Enemies, PressedAgainstAWallIsPushedBackAPixelPerProbe)
     // Probes at x + 10 and x + 20: with x 100 the right ones lie in a wall
     // at column 7 (x 112-127) and both are pushed.
     for (int r = 0; r < 16; r++)
-        RoomMap[r * 16 + 7] = 255;
+        RoomMap[r * 16 + 7] = BlockWall;
     Put(1, 9, 100, 100);   // kind 9 stands still between its steps
     AtFrame(5);
     UpdateEnemy(1);
@@ -80,7 +80,7 @@ TEST_F(Enemies, PressedAgainstAWallIsPushedBackAPixelPerProbe)
     EXPECT_EQ(ActorY[1], 100);
     // Hovering over a chasm is free; on the ground it pushes.
     for (int r = 0; r < 16; r++)
-        RoomMap[r * 16 + 7] = 15;
+        RoomMap[r * 16 + 7] = BlockChasm;
     Put(1, 9, 100, 100);
     ActorZ[1] = -1;
     UpdateEnemy(1);
@@ -187,7 +187,7 @@ TEST_F(Enemies, PacersAndBouncersAndHoppers)
     EXPECT_EQ(ActorY[1], 90);
     EXPECT_EQ(ActorX[1], 100);
     for (int r = 0; r < 16; r++)
-        RoomMap[4 * 16 + r] = 255;   // row 4 (y 64-79): it turns below it
+        RoomMap[4 * 16 + r] = BlockWall;   // row 4 (y 64-79): it turns below it
     Run(40);
     EXPECT_EQ(ActorDir[1], 1);
     EXPECT_GT(ActorY[1], 70);
@@ -340,7 +340,7 @@ TEST_F(Enemies, GuardianThirteenLandsAndBreaksTheFloor)
             ASSERT_TRUE(code == 0 || code == 15) << bx << "," << by;
             if (code == 15) {
                 chasms++;
-                bool above = Code(bx, by - 1) == 15;
+                bool above = Code(bx, by - 1) == BlockChasm;
                 EXPECT_EQ(Cell(bx, by, 0, 0), above ? 4252 : 4250);
                 EXPECT_EQ(Cell(bx, by, 1, 0), above ? 4252 : 4251);
                 EXPECT_EQ(Cell(bx, by, 1, 1), 4252);

@@ -295,7 +295,7 @@ TEST_F(FieldTest, DollarRoomOpensSquareAndRemovesConveyors)
     EXPECT_EQ(Code(0, 1), 0);
     EXPECT_EQ(Code(1, 2), 0);
     for (int i = 0; i < 256; i++)
-        EXPECT_FALSE(RoomMap[i] >= 7 && RoomMap[i] <= 11) << i;
+        EXPECT_FALSE(RoomMap[i] >= BlockStillConveyor && RoomMap[i] <= BlockConveyorLeft) << i;
     EXPECT_EQ(EventX, 0);    // the last conveyor's square
     EXPECT_EQ(EventY, 14);
 }
@@ -372,7 +372,7 @@ TEST_F(FieldTest, GatesFollowOtherRoomsFlags)
         Enter(1, 6, 3);
         int open = 0;
         for (int i = 0; i < 256; i++)
-            open += RoomMap[i] == 0;
+            open += RoomMap[i] == BlockFloor;
         EXPECT_EQ(open, 0) << (char)g.code;
         SetLevelRoomFlag(g.roomX, g.roomY);
         Enter(1, 6, 3);

@@ -178,7 +178,7 @@ TEST(FightReplay, ClearingAGateRoomOpensItsPassage)
     EXPECT_EQ(all["ProgressFlags"][FlagWorldRooms + ry].num() >> rx & 1, 1);
     for (int r = 10; r <= 13; r++)
         for (int c = 7; c <= 8; c++)
-            EXPECT_EQ(all["RoomMap"][r * 16 + c].num(), 0) << c << "," << r;
+            EXPECT_EQ(all["RoomMap"][r * 16 + c].num(), BlockFloor) << c << "," << r;
     EXPECT_EQ(all["PlayerExp"].num(), 1 + 3 + 4);
 }
 

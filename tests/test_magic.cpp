@@ -123,7 +123,10 @@ void BossRoom(int n)
     LoadRoom();
 }
 
-bool FightStarted() { return BossFight == 1 && RoomMap[0] == 255 && RoomMap[8] == 255 && CurrentTrack == TrackBoss; }
+bool FightStarted()
+{
+    return BossFight == 1 && RoomMap[0] == BlockWall && RoomMap[8] == BlockWall && CurrentTrack == TrackBoss;
+}
 
 // Everything a refused cast must leave alone.
 struct Snapshot {
@@ -228,9 +231,9 @@ TEST_F(Magic, EverySpellAndEveryRefusal)
               // The element blocks go, cracked and hard blocks stay.
               bool gone = true;
               for (int x = 2; x <= 5; x++)
-                  gone = gone && RoomMap[2 * 16 + x] == 0 && Layers[0][4][2 * x] == 158 &&
+                  gone = gone && RoomMap[2 * 16 + x] == BlockFloor && Layers[0][4][2 * x] == 158 &&
                          Layers[0][5][2 * x + 1] == 158;
-              return gone && RoomMap[2 * 16 + 8] == 38 && RoomMap[2 * 16 + 9] == 37 &&
+              return gone && RoomMap[2 * 16 + 8] == BlockCracked && RoomMap[2 * 16 + 9] == BlockHard &&
                      std::abs(ScrollPairs[0][0] - ScrollX) <= 3 && std::abs(ScrollPairs[0][1] - ScrollY) <= 3;
           } },
         { "TIME STOP", "DDLL", nullptr, {}, 0, +[] {

@@ -126,7 +126,7 @@ TEST_F(Shots, CrackedBlockInRoomSevenGivesItsItem)
     SetFixtureRoom(0, 1, 0, '7', 100, 90);
     SetWorldRoomFlag(1, 0);   // cleared before: a broken cracked block offers the item again
     Enter(0, 1, 0);
-    RoomMap[5 * 16 + 8] = 39;
+    RoomMap[5 * 16 + 8] = BlockCrackedHit;
     PutShot(0, 1, 124, 76, 2, 0);
     UpdateShot(0);
     EXPECT_EQ(ActorKind[6], 110);
@@ -222,7 +222,7 @@ TEST_F(Shots, StoneFallsFromTheAirAndSinksInChasms)
 
     // Over a chasm: one pixel more per frame, gone once below 8.
     for (int c = 0; c < 16; c++)
-        RoomMap[4 * 16 + c] = 15;
+        RoomMap[4 * 16 + c] = BlockChasm;
     PutShot(0, 4, 100, 60, 1, 0, -3);
     int frames = 0;
     while (ShotKind[0] && frames < 50) {
@@ -259,7 +259,7 @@ TEST_F(Shots, LeavesTheRoomAtItsEdges)
     UpdateShot(1);   // 253, 255
     EXPECT_EQ(ShotKind[1], 0);
     // A wall at the far end of a row is not read from the next row's start.
-    RoomMap[6 * 16 + 0] = 255;
+    RoomMap[6 * 16 + 0] = BlockWall;
     PutShot(2, 1, 253, 90, 1, 0);   // column 16 of row 5 -> floor
     UpdateShot(2);
     EXPECT_EQ(ShotKind[2], 1);

@@ -318,7 +318,7 @@ TEST(StateFile, WhatFollowsFromTheFileFollowsIt)
     for (int r = 0; r < 16; r++)
         for (int c = 0; c < 16; c++)
             if (RoomBlockType(MapWorld, 4, 3, c, r) == 15) {   // a wall
-                ASSERT_EQ(RoomMap[r * 16 + c], 255) << c << ", " << r;
+                ASSERT_EQ(RoomMap[r * 16 + c], BlockWall) << c << ", " << r;
             }
     EXPECT_EQ(ActorKind[1], 7);
     EXPECT_EQ(ActorKind[2], KindEmpty);

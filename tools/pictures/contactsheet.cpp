@@ -54,7 +54,7 @@ std::string ClassName(int code)
         return "LOCK";
     if (code == ',')
         return "WALL";
-    if (code == '"')
+    if (code == RoomSecret)
         return "SECRET";
     if (code == '#' || code == '.')
         return "KEY";
@@ -62,13 +62,13 @@ std::string ClassName(int code)
         return "JUMPS";
     if ((code >= '0' && code <= '@'))
         return "ITEM";
-    if (code == 192)
+    if (code == RoomPaint)
         return "PAINT";
     if (code >= 'H' && code <= 'K')
         return "GUARD";
-    if (code >= 225 && code <= 232)
-        return "ENTRY " + std::to_string(code - 224);
-    if (code >= 241 && code <= 248)
+    if (code > RoomEntrance && code <= RoomEntrance + 8)
+        return "ENTRY " + std::to_string(code - RoomEntrance);
+    if (code > RoomSummoning && code <= RoomSummoning + 8)
         return "BOSS";
     return "CODE " + std::to_string(code);
 }

@@ -317,12 +317,12 @@ inline void RoomSurfaces(Catalogue &cat, std::set<int> &out)
         int code = RoomMap[i];
         const char *name = nullptr;
         bool air = false;
-        if (code == 0 || code == 12)
+        if (code == BlockFloor || code == BlockHiddenHole)
             name = Layers[0][2 * (i / 16)][2 * (i % 16)] == 4390 ? "SUMMONING" : "FLOOR";
-        else if (code >= 8 && code <= 11)
+        else if (code >= BlockConveyorUp && code <= BlockConveyorLeft)
             name = "CONVEYOR";
-        else if (code == 15 || (code >= 16 && code <= 31))
-            name = code == 15 ? "CHASM" : "HOLE", air = true;
+        else if (code == BlockChasm || (code >= BlockHoleFirst && code <= BlockHoleLast))
+            name = code == BlockChasm ? "CHASM" : "HOLE", air = true;
         if (name)
             out.insert(AddSurface(cat, name, BlockPicture(cat.sheet, i % 16, i / 16), air,
                                   Layers[2][2 * (i / 16)][2 * (i % 16)]));
@@ -450,13 +450,13 @@ inline bool BuildCatalogue(Catalogue &cat, const char *sheetFile)
                 RoomSurfaces(cat, surfs);
                 if (BreakableLeft > 0) {
                     for (int i = 0; i < 256; i++)
-                        if (RoomMap[i] >= 32 && RoomMap[i] <= 38) {
+                        if (RoomMap[i] >= BlockFire && RoomMap[i] <= BlockCracked) {
                             ClearBlock(i % 16, i / 16);
                             break;
                         }
                     RoomSurfaces(cat, surfs);
                 }
-                if ((code >= 48 && code <= 64) || code == 192) {
+                if ((code >= 48 && code <= 64) || code == RoomPaint) {
                     for (int once = 0; once < 2; once++) {
                         ClearedOnce = (unsigned char)once;
                         if (int k = RoomReward())
@@ -464,13 +464,13 @@ inline bool BuildCatalogue(Catalogue &cat, const char *sheetFile)
                     }
                     ClearedOnce = 0;
                 }
-                if (code == '"')
+                if (code == RoomSecret)
                     items.insert(111);
                 ProgressFlags[16] |= 0x80;
                 SetRoomFlag(true);
                 LoadRoom();
                 RoomSurfaces(cat, surfs);
-                if (code >= 241 && code <= 248) {
+                if (code > RoomSummoning && code <= RoomSummoning + 8) {
                     BossFight = 1;
                     LoadRoom();
                     RoomSurfaces(cat, surfs);

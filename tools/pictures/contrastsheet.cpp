@@ -132,7 +132,7 @@ static void WriteRooms(const char *dir)
                 int best = -1, bestd = 1 << 30;
                 for (int i = 0; i < 256; i++) {
                     int d = (i % 16 - 7) * (i % 16 - 7) + (i / 16 - 8) * (i / 16 - 8);
-                    if (RoomMap[i] == 0 && d < bestd)
+                    if (RoomMap[i] == BlockFloor && d < bestd)
                         best = i, bestd = d;
                 }
                 ActorKind[0] = KindHero;
