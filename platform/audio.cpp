@@ -425,7 +425,10 @@ static void MixInto(int16_t *out, int frames)
                     s.gainNow = s.gain;
                     s.snapGain = false;
                 }
-                float g0 = s.gainNow, step = (s.gain - s.gainNow) / n;
+                // The player's volumes over the game's own: streams are
+                // the music, sounds in memory the effects.
+                float part = (kind == SlotMemory ? Platform.effectsVolume : Platform.musicVolume) / 100.0f;
+                float g0 = s.gainNow * part, step = (s.gain - s.gainNow) / n * part;
                 if (kind == SlotMemory)
                     MixMemory(&s, acc, n, g0, step);
                 else

@@ -33,6 +33,7 @@ static long long PresentCalls = 0;
 static std::string RendererName = "none";
 
 static int TestPadWord = 0;
+static int WindowScale = 1;              // the multiple the window has, when not full screen
 
 int SetLogFile(int) { return 0; }
 int SetScreenMode(int width, int height, int, int)
@@ -79,34 +80,64 @@ static SDL_Scancode ScanToSdl(int code)
     }
 }
 
-static bool KeyHeld(int code)
+static bool TestKeys[SDL_NUM_SCANCODES];
+
+static bool Held(SDL_Scancode s)
 {
-    if (!Window)
+    if (s <= SDL_SCANCODE_UNKNOWN || s >= SDL_NUM_SCANCODES)
         return false;
-    SDL_Scancode s = ScanToSdl(code);
-    if (s == SDL_SCANCODE_UNKNOWN)
+    if (TestKeys[s])
+        return true;
+    if (!Window)
         return false;
     const Uint8 *keys = SDL_GetKeyboardState(nullptr);
     return keys && keys[s];
 }
 
-static const struct { int scan; int bit; } KeyButtons[] = {
-    {208, 1}, {80, 1}, {203, 2}, {75, 2}, {205, 4}, {77, 4}, {200, 8}, {72, 8},
-    {44, 16}, {45, 32}, {46, 64}, {30, 128}, {31, 256}, {32, 512}, {16, 1024},
-    {17, 2048}, {1, 4096}, {57, 8192},
+static bool KeyHeld(int code) { return Held(ScanToSdl(code)); }
+
+// The keys of the button word. A settings file may give each role another
+// key; the key named leaves whatever other role it had.
+const int DefaultKeys[KeyRoles] = {
+    SDL_SCANCODE_UP, SDL_SCANCODE_DOWN, SDL_SCANCODE_LEFT, SDL_SCANCODE_RIGHT,
+    SDL_SCANCODE_Z,  SDL_SCANCODE_X,    SDL_SCANCODE_C,    SDL_SCANCODE_A,
 };
+static const int RoleBits[KeyRoles] = {8, 1, 2, 4, 16, 32, 64, 128};
+static const struct { SDL_Scancode key; int bit; } OtherKeys[] = {
+    {SDL_SCANCODE_KP_2, 1}, {SDL_SCANCODE_KP_4, 2}, {SDL_SCANCODE_KP_6, 4}, {SDL_SCANCODE_KP_8, 8},
+    {SDL_SCANCODE_S, 256},  {SDL_SCANCODE_D, 512},  {SDL_SCANCODE_Q, 1024}, {SDL_SCANCODE_W, 2048},
+    {SDL_SCANCODE_ESCAPE, 4096}, {SDL_SCANCODE_SPACE, 8192},
+};
+
+static bool NamedForARole(int key)
+{
+    for (int r = 0; r < KeyRoles; r++)
+        if (Platform.keys[r] == key)
+            return true;
+    return false;
+}
+
+static int KeyboardWord()
+{
+    int word = 0;
+    for (int r = 0; r < KeyRoles; r++) {
+        int key = Platform.keys[r] ? Platform.keys[r] : NamedForARole(DefaultKeys[r]) ? 0 : DefaultKeys[r];
+        if (Held((SDL_Scancode)key))
+            word |= RoleBits[r];
+    }
+    for (auto &k : OtherKeys)
+        if (!NamedForARole(k.key) && Held(k.key))
+            word |= k.bit;
+    return word;
+}
 
 int GetPadState(int source)
 {
     if (Replaying())
         return source == PadKeyboard1 ? ReplayedWord() : 0;
     int word = 0;
-    if (source == PadKeyboard1) {
-        word = TestPadWord;
-        for (auto &k : KeyButtons)
-            if (KeyHeld(k.scan))
-                word |= k.bit;
-    }
+    if (source == PadKeyboard1)
+        word = TestPadWord | KeyboardWord();
     if (source >= 0 && source < 4)
         word |= JoypadWord(source);
     return word;
@@ -126,6 +157,11 @@ int IsWindowClosed() { return Closed ? 1 : 0; }
 void CloseWindowAtReplayEnd() { Closed = true; }
 
 void SetTestPadState(int word) { TestPadWord = word; }
+void SetTestKeyHeld(int scancode, bool held)
+{
+    if (scancode > 0 && scancode < SDL_NUM_SCANCODES)
+        TestKeys[scancode] = held;
+}
 void CloseWindowForTest() { Closed = true; }
 void ReopenWindowForTest() { Closed = false; }
 
@@ -159,6 +195,25 @@ static bool DisplayAt60Hz()
            mode.refresh_rate <= 61;
 }
 
+// The usable area (without task bars and docks) of the display the
+// pointer is on, where the player is looking; the first display's when
+// the system does not say.
+static SDL_Rect UsableArea()
+{
+    int x = 0, y = 0, display = 0;
+    SDL_GetGlobalMouseState(&x, &y);
+    SDL_Point pointer{x, y};
+    for (int d = 0; d < SDL_GetNumVideoDisplays(); d++) {
+        SDL_Rect bounds;
+        if (SDL_GetDisplayBounds(d, &bounds) == 0 && SDL_PointInRect(&pointer, &bounds))
+            display = d;
+    }
+    SDL_Rect usable{0, 0, BackWidth, BackHeight};
+    if (SDL_GetDisplayUsableBounds(display, &usable) != 0 && SDL_GetDisplayBounds(display, &usable) != 0)
+        usable = {0, 0, BackWidth, BackHeight};
+    return usable;
+}
+
 int InitKit()
 {
     if (Started)
@@ -180,9 +235,11 @@ int InitKit()
         std::fprintf(stderr, "quarrowind: cannot start SDL: %s\n", SDL_GetError());
         return -1;
     }
-    int scale = Platform.scale < 1 ? 1 : Platform.scale > 16 ? 16 : Platform.scale;
-    Window = SDL_CreateWindow(WindowTitle.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                              ScreenW * scale, ScreenH * scale,
+    SDL_Rect usable = UsableArea();
+    int scale = Platform.scale == 0 ? AutoScale(usable.w, usable.h) : std::clamp(Platform.scale, 1, 16);
+    WindowScale = scale;
+    Window = SDL_CreateWindow(WindowTitle.c_str(), usable.x + (usable.w - ScreenW * scale) / 2,
+                              usable.y + (usable.h - ScreenH * scale) / 2, ScreenW * scale, ScreenH * scale,
                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
                                   (Platform.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
     if (!Window) {
@@ -261,7 +318,51 @@ int EndKit()
 static void ToggleFullscreen()
 {
     bool full = SDL_GetWindowFlags(Window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-    SDL_SetWindowFullscreen(Window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (SDL_SetWindowFullscreen(Window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+        return;
+    // Back in a window, the multiple it had, whatever the system restores.
+    if (full)
+        SDL_SetWindowSize(Window, BackWidth * WindowScale, BackHeight * WindowScale);
+    RememberSetting("fullscreen", full ? "off" : "on");
+}
+
+// A window the player resizes snaps to the nearest whole multiple of the
+// picture, once the resizing has stopped for a moment (snapping under the
+// pointer would fight the window manager), and the multiple is remembered.
+static const Uint32 SnapDelay = 250;   // ms after the last change of size
+static Uint32 ResizedAt = 0;
+static bool Resized = false;
+static int SnappedFromW = 0, SnappedFromH = 0;
+
+int SnapScale(int width, int height, int usableWidth, int usableHeight)
+{
+    int k = std::min((width + BackWidth / 2) / BackWidth, (height + BackHeight / 2) / BackHeight);
+    int most = std::min(usableWidth / BackWidth, usableHeight / BackHeight);
+    return std::clamp(std::min(k, most), 1, 16);
+}
+
+static void SnapWindow()
+{
+    Resized = false;
+    if (SDL_GetWindowFlags(Window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED))
+        return;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(Window, &w, &h);
+    SDL_Rect usable{0, 0, BackWidth, BackHeight};
+    int display = SDL_GetWindowDisplayIndex(Window);
+    if (display < 0 || SDL_GetDisplayUsableBounds(display, &usable) != 0)
+        usable = {0, 0, w, h};
+    int k = SnapScale(w, h, usable.w, usable.h);
+    if ((w != BackWidth * k || h != BackHeight * k) && (w != SnappedFromW || h != SnappedFromH)) {
+        // A window manager that keeps its own size is left to it.
+        SnappedFromW = w;
+        SnappedFromH = h;
+        SDL_SetWindowSize(Window, BackWidth * k, BackHeight * k);
+    }
+    if (k != WindowScale) {
+        WindowScale = k;
+        RememberSetting("scale", std::to_string(k).c_str());
+    }
 }
 
 // Whole multiples of the picture, into the pixels of a texture the size
@@ -372,6 +473,10 @@ static void HandleEvent(const SDL_Event &e)
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_MAXIMIZED: Minimized = false; break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            Resized = true;
+            ResizedAt = SDL_GetTicks();
+            break;
         }
         break;
     case SDL_KEYDOWN:
@@ -394,6 +499,8 @@ int ProcessMessage()
     SDL_Event e;
     while (SDL_PollEvent(&e))
         HandleEvent(e);
+    if (Resized && SDL_GetTicks() - ResizedAt >= SnapDelay)
+        SnapWindow();
     // In the background the game stands still until it is active again.
     if (!Closed && (Minimized || (HadFocus && !Focused))) {
         while (!Closed && (Minimized || (HadFocus && !Focused)))

@@ -20,6 +20,7 @@
 // buttons that SHOT, JUMP, MAGIC and MENU have until the game's own key
 // configuration gives them others.
 enum KeyRole { KeyUp, KeyDown, KeyLeft, KeyRight, KeyButton1, KeyButton2, KeyButton3, KeyButton4, KeyRoles };
+extern const int DefaultKeys[KeyRoles];   // SDL scan codes: arrows, Z, X, C, A
 
 struct PlatformOptions {
     bool headless = false;       // no window, no audio device, no waiting
@@ -103,6 +104,9 @@ std::string DefaultSettingsText();
 // 224 x 144 inside three quarters of the width and of the height of the
 // display's usable area; at least 1, at most 16.
 int AutoScale(int usableWidth, int usableHeight);
+// The multiple a window resized to width x height snaps to: the nearest,
+// but no larger than the usable area holds; 1 to 16.
+int SnapScale(int width, int height, int usableWidth, int usableHeight);
 
 // ---------------------------------------------------------------------------
 // Start-up and shutdown. Each returns 0, or -1 where the comment says.

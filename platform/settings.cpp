@@ -75,13 +75,6 @@ static bool ReadChoice(const std::string &text, const char *const *names, int co
 static const char *const AutoOnOff[] = {"auto", "on", "off"};
 static const char *const Scalers[] = {"auto", "sdl", "ours"};
 
-// The keys of each role the game always had; the keypad's arrows stay
-// directions as well unless a setting gives them another role.
-static const SDL_Scancode DefaultKeys[KeyRoles] = {
-    SDL_SCANCODE_UP, SDL_SCANCODE_DOWN, SDL_SCANCODE_LEFT, SDL_SCANCODE_RIGHT,
-    SDL_SCANCODE_Z, SDL_SCANCODE_X, SDL_SCANCODE_C, SDL_SCANCODE_A,
-};
-
 static bool ReadKey(const std::string &text, int role)
 {
     SDL_Scancode s = SDL_GetScancodeFromName(text.c_str());

@@ -10,6 +10,9 @@
 
 // Button bits added to the keyboard's (4096 is Escape for IsKeyDown).
 void SetTestPadState(int word);
+// A key (SDL scan code) held as if on the keyboard, mapped as the
+// player's keys are.
+void SetTestKeyHeld(int scancode, bool held);
 void CloseWindowForTest();
 void ReopenWindowForTest();                   // undoes a close, for in-process tests
 

@@ -2,6 +2,7 @@
 // The settings file: what each file gives and says, that nothing the player
 // wrote is lost when the game writes it, where it lives, the window's
 // automatic scale, and headless runs that read none of it.
+#include "combatfixture.h"
 #include "platform/platform.h"
 #include "testutil.h"
 
@@ -308,6 +309,143 @@ TEST_F(Settings, HeadlessRunsAndReplaysReadNone)
     EXPECT_EQ(ReadDump(set + "/plain.json").json(), ReadDump(plain + "/plain.json").json());
     EXPECT_EQ(ReadFileText(set + "/settings.ini"), everything);
     EXPECT_EQ(ReadFileText(set + "/other.ini"), everything);
+}
+
+// The player's keys through the test seam of a held key, as the field
+// loop reads them: the button word's poll, then the hero's step.
+class PlayerKeys : public CombatTest {
+protected:
+    PlatformOptions kept_ = Platform;
+    void TearDown() override
+    {
+        for (int k = 0; k < SDL_NUM_SCANCODES; k++)
+            SetTestKeyHeld(k, false);
+        Platform = kept_;
+        ReadSettings("");
+        CombatTest::TearDown();
+    }
+};
+
+TEST_F(PlayerKeys, ARemappedShotFiresAndTheOldKeyNoLongerDoes)
+{
+    struct Case {
+        const char *settings;
+        SDL_Scancode held;
+        int word;   // of the keyboard
+        bool fires;
+    } cases[] = {
+        {"", SDL_SCANCODE_Z, 16, true},
+        {"", SDL_SCANCODE_V, 0, false},
+        {"key_shot = V\n", SDL_SCANCODE_V, 16, true},
+        {"key_shot = V\n", SDL_SCANCODE_Z, 0, false},
+        {"key_shot = S\n", SDL_SCANCODE_S, 16, true},         // S leaves button 5
+        {"key_shot = X\nkey_jump = Z\n", SDL_SCANCODE_X, 16, true},
+        {"key_shot = X\nkey_jump = Z\n", SDL_SCANCODE_Z, 32, false},
+        {"key_up = Z\n", SDL_SCANCODE_Z, 8, false},            // Z left SHOT for up
+        {"key_up = W\n", SDL_SCANCODE_UP, 0, false},
+        {"key_up = W\n", SDL_SCANCODE_KP_8, 8, false},         // the keypad still moves
+        {"key_shot = Keypad 8\n", SDL_SCANCODE_KP_8, 16, true},
+        {"key_shot = Escape\n", SDL_SCANCODE_Z, 16, true},     // refused: Z stays
+    };
+    std::string dir = Scratch("keys");
+    for (const Case &c : cases) {
+        WriteFileText(dir + "/settings.ini", c.settings);
+        Platform.keys[KeyButton1] = Platform.keys[KeyButton2] = Platform.keys[KeyUp] = 0;
+        testing::internal::CaptureStderr();
+        ReadSettings((dir + "/settings.ini").c_str());
+        testing::internal::GetCapturedStderr();
+        ClearShotsAndBullets();
+        ActorDir[0] = 2;
+        SetTestKeyHeld(c.held, true);
+        EXPECT_EQ(GetPadState(PadKeyboard1), c.word) << c.settings << SDL_GetScancodeName(c.held);
+        WaitFrames(0);   // the poll
+        Step(HeldButtons());
+        EXPECT_EQ(LiveShots() > 0, c.fires) << c.settings << SDL_GetScancodeName(c.held);
+        SetTestKeyHeld(c.held, false);
+        WaitFrames(0);
+        Step(HeldButtons());
+    }
+}
+
+// A window of SDL's dummy video driver: the player's F11 and resizing,
+// and what the settings file remembers of them.
+class WindowSettings : public testing::Test {
+protected:
+    PlatformOptions kept_ = Platform;
+    void SetUp() override
+    {
+        EndKit();
+        SetEnv("SDL_VIDEODRIVER", "dummy");
+        SetEnv("SDL_AUDIODRIVER", "dummy");
+        Platform = PlatformOptions{};
+    }
+    void TearDown() override
+    {
+        EndKit();
+        UnsetEnv("SDL_VIDEODRIVER");
+        UnsetEnv("SDL_AUDIODRIVER");
+        Platform = kept_;
+        ReadSettings("");
+        ReopenWindowForTest();
+    }
+    static SDL_Window *TheWindow()
+    {
+        for (Uint32 id = 1; id < 100; id++)
+            if (SDL_Window *w = SDL_GetWindowFromID(id))
+                return w;
+        return nullptr;
+    }
+    // Pumps the window's messages for `ms` of real time.
+    static void Pump(int ms)
+    {
+        for (Uint32 start = SDL_GetTicks(); SDL_GetTicks() - start < (Uint32)ms;) {
+            ProcessMessage();
+            SDL_Delay(10);
+        }
+    }
+    static std::string Value(const std::string &file, const std::string &key)
+    {
+        std::string text = ReadFileText(file);
+        size_t at = text.find("\n" + key + " = ");
+        return at == std::string::npos ? "" : text.substr(at + key.size() + 4, text.find('\n', at + 1) - at - key.size() - 4);
+    }
+};
+
+TEST_F(WindowSettings, ResizingSnapsToAMultipleAndF11IsRemembered)
+{
+    std::string dir = Scratch("window"), file = dir + "/settings.ini";
+    std::string said;
+    ASSERT_EQ(ReadSettings(file.c_str()), 0);
+    ASSERT_EQ(InitKit(), 0);
+    SDL_Window *w = TheWindow();
+    ASSERT_NE(w, nullptr);
+    SDL_Rect usable;
+    ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &usable), 0);
+    int k = AutoScale(usable.w, usable.h), width = 0, height = 0;
+    SDL_GetWindowSize(w, &width, &height);
+    EXPECT_EQ(width, 224 * k);
+    EXPECT_EQ(height, 144 * k);
+    Pump(400);
+    EXPECT_EQ(Value(file, "scale"), "auto") << "opening is no resize";
+    // The player drags the window a little larger than the next multiple down.
+    SDL_SetWindowSize(w, 224 * (k - 1) + 30, 144 * (k - 1) + 10);
+    Pump(400);
+    SDL_GetWindowSize(w, &width, &height);
+    EXPECT_EQ(width, 224 * (k - 1));
+    EXPECT_EQ(height, 144 * (k - 1));
+    EXPECT_EQ(Value(file, "scale"), std::to_string(k - 1));
+    // F11, pressed and let go.
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = SDLK_F11;
+    e.key.keysym.scancode = SDL_SCANCODE_F11;
+    SDL_PushEvent(&e);
+    Pump(50);
+    EXPECT_EQ(Value(file, "fullscreen"), "on");
+    SDL_PushEvent(&e);
+    Pump(400);
+    EXPECT_EQ(Value(file, "fullscreen"), "off");
+    EXPECT_EQ(Value(file, "scale"), std::to_string(k - 1)) << "leaving full screen is no resize";
 }
 
 }   // namespace

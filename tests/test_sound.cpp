@@ -180,6 +180,40 @@ TEST_F(Sound, FourthOverlappingStartCutsOffTheOldestBuffer)
     fs::remove_all("qwtest_sound_cut");
 }
 
+TEST_F(Sound, ThePlayersVolumesScaleTheMusicAndTheEffectsApart)
+{
+    const int rate = MixerRate();
+    WriteFile("qwtest_sound_volumes/level.wav", ConstantWav(rate, rate / 10, 1000));
+    SetSoundLoadMode(0);
+    int effect = LoadSound("qwtest_sound_volumes/level.wav", 1, -1);
+    SetSoundLoadMode(3);
+    int music = LoadSound("qddat/qdbgm00.ogg", 1, -1);
+    ASSERT_GE(effect, 1);
+    ASSERT_GE(music, 1);
+    SetSoundVolume(10000, effect);
+    SetSoundVolume(10000, music);
+    StartSound(music, 1, 1);
+    std::vector<int16_t> full = Pull(4096);
+    ASSERT_FALSE(Silent(full, 1000));
+    struct { int music, effects, effectHeard; } cases[] = {
+        {100, 100, 1000}, {100, 50, 500}, {100, 0, 0}, {50, 100, 1000}, {0, 100, 1000}, {25, 1, 10},
+    };
+    for (auto c : cases) {
+        Platform.musicVolume = c.music;
+        Platform.effectsVolume = c.effects;
+        HaltSound(music);
+        StartSound(effect, 1, 1);
+        EXPECT_EQ(Pull(64)[100], c.effectHeard) << c.music << " " << c.effects;
+        HaltSound(effect);
+        StartSound(music, 1, 1);
+        std::vector<int16_t> heard = Pull(4096);
+        for (size_t i = 1000; i < heard.size(); i += 97)
+            ASSERT_NEAR(heard[i], full[i] * c.music / 100, 1) << c.music << " " << c.effects << " at " << i;
+    }
+    Platform.musicVolume = Platform.effectsVolume = 100;
+    fs::remove_all("qwtest_sound_volumes");
+}
+
 TEST_F(Sound, LevelsAreHundredthsOfADecibel)
 {
     const int rate = MixerRate();
