@@ -81,6 +81,11 @@ void DrawLogo();
 void ZeroDisplayMemory();       // start-up: every table to zero
 
 void RenderDisplay();
+// With the player's reduce_flashing, blank frames show the picture before
+// them under a slow dim. The frame step calls this once per frame, before
+// the picture is composed or passed over; FlashDim is the dim now, 0-255.
+void AdvanceFlashDim();
+int FlashDim();
 void DrawLayer(int layer);
 void DrawCell(int x, int y, int word);
 // The same picture drawn one kit call per cell, through DrawLayer and

@@ -6,6 +6,7 @@
 
 #include "platform/platform.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -112,12 +113,72 @@ static void DrawSprites(bool front)
 
 static bool PassedOver;   // the last frame was not composed
 
+// --- flashes made slow ------------------------------------------------------
+// Every full-screen flash of the game is a run of blank frames: the
+// blinks of FlashScreen, level 8's blackout and its flicker. For a player
+// who asked for reduce_flashing, a blank frame shows the picture of the
+// flags before it instead, under a dim that rises while blank frames come
+// and falls once they have stopped. The dim turns at most three times a
+// second. Only the picture differs: nothing here is game state.
+
+const int DimMost = 192;         // of 255: the picture at a quarter of its light
+const int DimStep = 16;          // per frame: a full rise in twelve frames
+const int DimTurnFrames = 25;    // frames between two turns: three a second at 75
+const int BlankLinger = 4;       // a flash's shown frames between its blank ones
+
+static int DimLevel;             // 0 to DimMost
+static bool DimRising;
+static int FramesSinceTurn = DimTurnFrames;
+static int FramesSinceBlank = BlankLinger;
+static int FlagsBeforeBlank = DisplayBlank;   // of the last frame that was not blank
+
+static bool Blank(int flags) { return (flags & DisplayAll) == 0; }
+
+void AdvanceFlashDim()
+{
+    if (!Platform.reduceFlashing) {
+        DimLevel = 0;
+        return;
+    }
+    if (Blank(DisplayFlags))
+        FramesSinceBlank = 0;
+    else {
+        FramesSinceBlank = FramesSinceBlank < BlankLinger ? FramesSinceBlank + 1 : BlankLinger;
+        FlagsBeforeBlank = DisplayFlags;
+    }
+    bool wanted = FramesSinceBlank < BlankLinger;
+    if (wanted != DimRising && FramesSinceTurn >= DimTurnFrames) {
+        DimRising = wanted;
+        FramesSinceTurn = 0;
+    }
+    if (FramesSinceTurn < DimTurnFrames)
+        FramesSinceTurn++;
+    DimLevel = DimRising ? std::min(DimLevel + DimStep, DimMost) : std::max(DimLevel - DimStep, 0);
+}
+
+int FlashDim() { return DimLevel; }
+
+// The flags the picture is composed with.
+static int FlagsShown()
+{
+    return Platform.reduceFlashing && Blank(DisplayFlags) ? FlagsBeforeBlank : DisplayFlags;
+}
+
+static void DimPicture()
+{
+    if (DimLevel == 0)
+        return;
+    SetBlendMode(1, DimLevel);
+    DrawSolidRect(0, 0, BackWidth, BackHeight, PackColor(0, 0, 0), 1);
+    SetBlendMode(0, 255);
+}
+
 // The same picture one kit draw per cell, as DrawLayer and DrawCell give
 // it: the reference that the direct path below is held to.
 void RenderDisplayPerCell()
 {
     PassedOver = false;
-    int f = DisplayFlags;
+    int f = FlagsShown();
     int s1y = ScrollPairs[1][1];
     RefreshCoverage();
     Tinted = -1;
@@ -138,6 +199,7 @@ void RenderDisplayPerCell()
     }
     if (f & ShowSprites)
         DrawSprites(true);
+    DimPicture();
 }
 
 // --- the direct path ----------------------------------------------------------
@@ -320,7 +382,7 @@ void RenderDisplay()
         return;
     }
     PassedOver = false;
-    int f = DisplayFlags;
+    int f = FlagsShown();
     unsigned black = PackColor(0, 0, 0);
     SetDrawBrightness(255, 127, 127);   // for the tinted places only
     SetBlendMode(0, 255);
@@ -355,6 +417,7 @@ void RenderDisplay()
         DrawSpritesDirect(true);
     SetDrawBrightness(255, 255, 255);
     Tinted = 0;
+    DimPicture();
 }
 
 // --- pictures nobody sees ---------------------------------------------------

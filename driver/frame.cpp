@@ -41,6 +41,7 @@ int WaitFrames(int n)
         // the frames before, only one presented in a window is seen; the
         // picture of any other is composed later if at all (a screenshot).
         if (!IsWindowClosed()) {
+            AdvanceFlashDim();
             if (ComposeEveryFrame || (PresentCounter % 5 != 4 && !Platform.headless))
                 RenderDisplay();
             else

@@ -128,6 +128,8 @@ int SetBlendMode(int mode, int amount)
     return 0;
 }
 
+static inline uint32_t Blend(uint32_t src, uint32_t dst);
+
 int DrawSolidRect(int x1, int y1, int x2, int y2, unsigned colour, int)
 {
     // x1 <= x < x2: a box whose corners are the wrong way round is empty.
@@ -135,9 +137,12 @@ int DrawSolidRect(int x1, int y1, int x2, int y2, unsigned colour, int)
     if (y1 < 0) y1 = 0;
     if (x2 > BackWidth) x2 = BackWidth;
     if (y2 > BackHeight) y2 = BackHeight;
+    bool blend = BlendMode == 1 && BlendAmount < 255;
     for (int y = y1; y < y2; y++)
-        for (int x = x1; x < x2; x++)
-            BackBuffer[y * BackWidth + x] = colour | 0xFF000000u;
+        for (int x = x1; x < x2; x++) {
+            uint32_t &p = BackBuffer[y * BackWidth + x];
+            p = blend ? Blend(colour, p) : colour | 0xFF000000u;
+        }
     return 0;
 }
 

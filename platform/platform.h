@@ -172,7 +172,7 @@ const int BackWidth = 224;
 const int BackHeight = 144;
 
 unsigned PackColor(int r, int g, int b);
-int DrawSolidRect(int x1, int y1, int x2, int y2, unsigned colour, int filled);
+int DrawSolidRect(int x1, int y1, int x2, int y2, unsigned colour, int filled);   // blended as images are
 // Corners (x1, y1) and (x2, y2); x1 > x2 mirrors left-right, y1 > y2 top-bottom.
 int DrawImageStretched(int x1, int y1, int x2, int y2, int image, int transparent);
 int SetDrawBrightness(int r, int g, int b);
