@@ -6,6 +6,7 @@
 // the second playthrough. Their check points are held by LongReplays; here
 // is what they prove.
 #include "testutil.h"
+#include "progression.h"
 
 #include "actors/actors.h"
 #include "display/display.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <sstream>
 #include <string>
 
@@ -105,6 +107,57 @@ TEST(Playthrough, ANewGameFinishesLevelOne)
     EXPECT_GT(end["PlayerHp"].num(), 0);
     for (int s = 1; s < ActorSlots; s++)
         EXPECT_NE(end["ActorKind"][s].num(), KindGateItem + 1) << "the reward still lies in slot " << s;
+}
+
+// The whole game in one run: playthrough.txt, the route of
+// tools/pilots/route.h played from the title. At each level's end the
+// program holds at least what the progression test's model says the route
+// has given by then: every flag it set (the gate opened, the rooms cleared,
+// the items and spells), the maxima, the health maximum and the boss
+// beaten.
+TEST(Playthrough, TheWholeRouteHoldsWhatTheModelSays)
+{
+    std::string replay = Source("playthrough.txt");
+    ASSERT_FALSE(replay.empty()) << "tests/replays/playthrough.txt is missing";
+    std::vector<LevelHeld> held;
+    std::vector<std::string> faults = WalkRoute(Route, RouteSteps, &held);
+    ASSERT_TRUE(faults.empty()) << faults[0];
+    ASSERT_FALSE(held.empty());
+    int status = -1000;
+    long long last = 0;
+    for (const LevelHeld &h : held) {
+        char what[40];
+        std::snprintf(what, sizeof what, "level %d done at ", h.level);
+        size_t at = replay.find(std::string(": ") + what);
+        ASSERT_NE(at, std::string::npos) << "playthrough.txt has no note of level " << h.level << "'s end";
+        long long poll = -1;
+        std::sscanf(replay.c_str() + replay.rfind("# poll ", at), "# poll %lld", &poll);
+        ASSERT_GT(poll, last);
+        last = poll;
+        JsonValue end = RunReplay(MakeWorkDir("playthrough_level" + std::to_string(h.level)), Prefix(replay, poll), "",
+                                  &status);
+        ASSERT_EQ(status, 0);
+        SCOPED_TRACE("at the end of level " + std::to_string(h.level));
+        EXPECT_EQ(end["Loop"].json(), "field");
+        EXPECT_EQ(end["CurrentMap"].num(), MapLevel);
+        EXPECT_EQ(end["LevelIndex"].num(), h.level - 1);
+        EXPECT_EQ(end["BossFight"].num(), 0);
+        EXPECT_GT(end["PlayerHp"].num(), 0);
+        for (int b = 0; b < FlagBytes; b++) {
+            int game = (int)end["ProgressFlags"][b].num();
+            EXPECT_EQ(game & h.flags[b], h.flags[b]) << "flag byte " << b << ": the program holds " << game
+                                                     << ", the model " << (int)h.flags[b];
+        }
+        int hall = LevelRoomOfCode(RoomSummoning + h.level);
+        ASSERT_GE(hall, 0);
+        EXPECT_EQ(end["ProgressFlags"][FlagLevelRooms + hall / 8].num() >> hall % 8 & 1, 1) << "the boss beaten";
+        for (int e = 0; e < 4; e++)
+            EXPECT_GE(end["MagicPointsMax"][e].num(), h.maxMagic[e]) << "element " << e;
+        EXPECT_GE(end["PlayerMaxHp"].num(), h.maxHp);
+    }
+    JsonValue end = RunReplay(MakeWorkDir("playthrough_end"), replay, "", &status);
+    ASSERT_EQ(status, 0) << "playthrough.txt no longer plays as recorded; if the game was changed on "
+                            "purpose, make the replays anew with tools/rerecord-replays";
 }
 
 TEST(Playthrough, AGameOverIsSavedAndContinued)

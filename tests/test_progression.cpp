@@ -37,6 +37,8 @@
 #include "magic/magic.h"
 #include "save/save.h"
 #include "screens/screens.h"
+#include "progression.h"
+#include "tools/pilots/route.h"
 
 namespace {
 
@@ -1101,6 +1103,214 @@ std::string WhyNotEnded(const Search &s)
     return "";
 }
 
+// --- The playthrough's route over the model ----------------------------------
+
+// The route of tools/pilots/route.h, which the playthrough replay plays
+// through the real program, walked step by step over the model: each step
+// must be possible with what the hero holds by then, and each level's end
+// leaves what the model says he must hold.
+struct RouteWalk {
+    Search s;
+    World w;
+    Powers p;
+    Reach reach;
+    const RouteStep *route;
+    int steps;
+    int room = RoomIndex(MapWorld, 3, 3);   // where the last step that names a room took him
+    int points[4] = {1, 1, 1, 1};           // a new game's: the maxima
+    int weapon = 0;                         // FIRE LV1
+    std::vector<std::string> faults;
+    std::vector<LevelHeld> held;
+
+    RouteWalk(const Tables &t, const RouteStep *r, int n) : s(t, false), route(r), steps(n) { Look(); }
+
+    void Look()
+    {
+        p = PowersOf(s.hero, false);
+        w.Build(s.t, s.hero, p);
+        reach = Explore(w, p);
+    }
+
+    void Fault(int i, const std::string &what) { faults.push_back("route step " + std::to_string(i) + ": " + what); }
+
+    bool Reached(int i, const RouteStep &st)
+    {
+        room = RoomIndex(st.map, st.rx, st.ry);
+        if (reach.roomSeen[room])
+            return true;
+        Fault(i, RoomName(room) + " is out of reach");
+        return false;
+    }
+
+    void Take(int i, const RouteStep &st)
+    {
+        const RoomDescriptor &d = Descriptor(s.t, room);
+        for (int slot = 0; slot < 6; slot++) {
+            int kind = d.actors[slot].kind;
+            if (kind != st.arg || s.took[room][slot] || !Placed(s.hero.flags, room, d.code, kind))
+                continue;
+            if (!CanTouch(reach, room, d.actors[slot].x, d.actors[slot].y)) {
+                Fault(i, "the " + ItemName(kind) + " in " + RoomName(room) + " is out of reach");
+                return;
+            }
+            s.took[room][slot] = true;
+            TakeItem(s.hero, room, kind);
+            return;
+        }
+        // What clearing the room gave (taken then), or a boss's reward.
+        bool given = s.roomItemTaken[room] && RoomItem(Hero{}, d.code) == st.arg;
+        int level = st.arg - KindGateItem;
+        if (level >= 1 && level <= 7 && s.bossBeaten[level] && IsSummoningCode(d.code))
+            given = true;
+        if (!given)
+            Fault(i, "no " + ItemName(st.arg) + " to take in " + RoomName(room));
+    }
+
+    // The points as they stand pay for the spell; true when they did.
+    bool Pay(int i, int spell, bool spend)
+    {
+        const int *c = SpellTable[spell].cost;
+        for (int e = 0; e < 4; e++)
+            if (c[e] > points[e]) {
+                char buf[160];
+                std::snprintf(buf, sizeof buf, "the points %d/%d/%d/%d do not pay for %s (%d/%d/%d/%d)", points[0],
+                              points[1], points[2], points[3], SpellTable[spell].name, c[0], c[1], c[2], c[3]);
+                Fault(i, buf);
+                return false;
+            }
+        for (int e = 0; e < 4 && spend; e++)
+            points[e] -= c[e];
+        return true;
+    }
+
+    void Cast(int i, int spell)
+    {
+        if (!p.castable[spell]) {
+            Fault(i, std::string(SpellTable[spell].name) + " is not learned, or the maxima cannot pay for it");
+            return;
+        }
+        if (!Pay(i, spell, true))
+            return;
+        if (spell < SpellRockCrush)
+            weapon = spell;
+        if (spell >= SpellOpenGate && spell < SpellCallBoss) {
+            if (CodeOf(s.t, room) != RoomEntrance + spell - SpellOpenGate + 1 || RoomFlag(s.hero.flags, room))
+                Fault(i, std::string(SpellTable[spell].name) + " cast where it opens nothing, " + RoomName(room));
+            SetRoomFlag(s.hero.flags, room);
+        }
+    }
+
+    // The element blocks break to their own element from level 2, hard
+    // ones from level 3, cracked ones to anything.
+    bool WeaponBreaks(int code) const
+    {
+        int element = weapon % 4, level = weapon / 4 + 1;
+        if (code >= 32 && code <= 35)
+            return code - 32 == element && level > 1;
+        if (code == 36 || code == 37)
+            return level > 2;
+        return code == 38 || code == 39;
+    }
+
+    void Boss(int i, const RouteStep &st)
+    {
+        int level = st.spell - SpellCallBoss + 1;
+        if (CodeOf(s.t, room) != RoomSummoning + level) {
+            Fault(i, std::string(SpellTable[st.spell].name) + " cast outside its summoning room");
+            return;
+        }
+        if (!Pay(i, st.spell, !s.hero.flags.Test(FlagBossRefills, level - 1)))
+            return;
+        if (!s.Boss(w, p, reach, level)) {
+            Fault(i, "the boss of level " + std::to_string(level) + " cannot be called or beaten");
+            return;
+        }
+        if (s.hero.flags.Test(FlagBossRefills, level - 1))
+            std::memcpy(points, s.hero.maxMagic, sizeof points);   // the refill, as the fight starts
+        if (Pay(i, st.weapon, true))
+            weapon = st.weapon;
+    }
+
+    void Walk()
+    {
+        for (int i = 0; i < steps; i++) {
+            const RouteStep &st = route[i];
+            int maxima[4];
+            std::memcpy(maxima, s.hero.maxMagic, sizeof maxima);
+            switch (st.kind) {
+            case StepGo:
+            case StepKill:
+                Reached(i, st);
+                break;
+            case StepTake:
+                if (Reached(i, st))
+                    Take(i, st);
+                break;
+            case StepClear:
+                if (!Reached(i, st))
+                    break;
+                if (!RoomFlag(s.hero.flags, room) && s.Clearable(p, room, Hittable(w, reach, room))) {
+                    SetRoomFlag(s.hero.flags, room);
+                    s.OfferRoomItem(reach, w, room, RoomItem(s.hero, CodeOf(s.t, room)), w.rooms[room].eventX,
+                                    w.rooms[room].eventY);
+                } else {
+                    Fault(i, RoomName(room) + " cannot be cleared");
+                }
+                break;
+            case StepBreak:
+                if (Reached(i, st) && !WeaponBreaks(w.rooms[room].raw[st.by][st.bx]))
+                    Fault(i, std::string("the weapon ") + SpellTable[weapon].name + " does not break block (" +
+                                 std::to_string(st.bx) + ", " + std::to_string(st.by) + ") of " + RoomName(room));
+                break;
+            case StepCast:
+                Cast(i, st.spell);
+                break;
+            case StepPoints:
+                // the drops of the rooms about, up to the maxima
+                if (!p.castable[st.spell])
+                    Fault(i, std::string("the maxima cannot pay for ") + SpellTable[st.spell].name);
+                for (int e = 0; e < 4; e++)
+                    points[e] = std::max(points[e], std::min(SpellTable[st.spell].cost[e], s.hero.maxMagic[e]));
+                break;
+            case StepBoss:
+                Boss(i, st);
+                break;
+            case StepLevelEnd: {
+                LevelHeld h;
+                h.level = st.arg;
+                std::memcpy(h.flags, s.hero.flags.b, sizeof h.flags);
+                std::memcpy(h.maxMagic, s.hero.maxMagic, sizeof h.maxMagic);
+                h.maxHp = s.hero.maxHp;
+                if (!s.bossBeaten[st.arg])
+                    Fault(i, "level " + std::to_string(st.arg) + " ends with its boss not beaten");
+                held.push_back(h);
+                break;
+            }
+            default:
+                break;
+            }
+            // a maximum taken fills its element's points
+            for (int e = 0; e < 4; e++)
+                if (s.hero.maxMagic[e] > maxima[e])
+                    points[e] = s.hero.maxMagic[e];
+            Look();
+        }
+    }
+};
+
+} // namespace
+
+std::vector<std::string> WalkRoute(const RouteStep *route, int steps, std::vector<LevelHeld> *held)
+{
+    RouteWalk walk(Tables{RoomBlockData, RoomDescriptors}, route, steps);
+    walk.Walk();
+    if (held)
+        *held = walk.held;
+    return walk.faults;
+}
+
+namespace {
+
 Tables RealTables() { return Tables{RoomBlockData, RoomDescriptors}; }
 
 // A copy of the room tables to break on purpose.
@@ -1193,6 +1403,55 @@ TEST(Progression, EveryItemCanBeTaken)
         if (k < 100 || k > 103) {   // the guardians leave 100-103
             EXPECT_TRUE(placed[k]) << ItemName(k) << " lies nowhere";
         }
+}
+
+// The playthrough's route is one the model can walk: every room it goes
+// to within reach, every item there, every spell learned and paid for by
+// the maxima, every boss called and beaten, the ending reached.
+TEST(Progression, ThePlaythroughsRouteIsPossible)
+{
+    std::vector<LevelHeld> held;
+    for (const std::string &f : WalkRoute(Route, RouteSteps, &held))
+        ADD_FAILURE() << f;
+    ASSERT_FALSE(held.empty());
+    for (const LevelHeld &h : held)
+        std::printf("level %d: maxima %d/%d/%d/%d, health %d\n", h.level, h.maxMagic[0], h.maxMagic[1], h.maxMagic[2],
+                    h.maxMagic[3], h.maxHp);
+
+    // Routes broken on purpose: the step each one cannot take.
+    auto without = [](std::vector<RouteStep> r, auto gone) {
+        for (size_t i = 0; i < r.size(); i++)
+            if (gone(r[i])) {
+                r.erase(r.begin() + i);
+                break;
+            }
+        return r;
+    };
+    struct Case {
+        const char *what;
+        std::vector<RouteStep> route;
+        const char *fault;
+    } cases[] = {
+        {"no ICE LV2 before the ring of ice",
+         without(std::vector<RouteStep>(Route, Route + RouteSteps),
+                 [](const RouteStep &st) { return st.kind == StepCast && st.spell == SpellIceLevel2; }),
+         "does not break block"},
+        {"no ICE maximum to fill the points for CALLBOSS2",
+         without(std::vector<RouteStep>(Route, Route + RouteSteps),
+                 [](const RouteStep &st) { return st.kind == StepTake && st.arg == KindMagicMaxItem + 1 && st.ry == 0; }),
+         "do not pay for CALLBOSS2"},
+        {"OPENGATE2 cast before the walk to its entrance",
+         without(std::vector<RouteStep>(Route, Route + RouteSteps),
+                 [](const RouteStep &st) { return st.kind == StepGo && st.map == MapWorld && st.rx == 6 && st.ry == 3; }),
+         "OPENGATE2 cast where it opens nothing"},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> faults = WalkRoute(c.route.data(), (int)c.route.size(), nullptr);
+        bool found = false;
+        for (const std::string &f : faults)
+            found |= f.find(c.fault) != std::string::npos;
+        EXPECT_TRUE(found) << c.what << ": " << (faults.empty() ? "no fault" : faults[0]);
+    }
 }
 
 // Every gate and boss spell can be paid from the magic maxima that the

@@ -31,6 +31,7 @@
 #include "save/save.h"
 #include "tools/pilots/pilot.h"
 #include "tools/pilots/pilotroute.h"
+#include "tools/pilots/route.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -57,13 +58,23 @@ bool Fits(int x, int y)
 // Keeping off the room's edges.
 void Flood() { GridFlood(Fits, 1, 111, 115); }
 
+// Blocks the weapon's shots break: their own element from level 2, hard
+// ones from level 3, cracked ones always.
+bool Breaks(int code)
+{
+    return (code >= 32 && code <= 35 && code - 31 == WeaponElement && WeaponLevel > 1) ||
+           ((code == 36 || code == 37) && WeaponLevel > 2) || code == 38 || code == 39;
+}
+
 // A shot from the hero at (x, y) along d meets no solid block before it
-// comes within `reach` of (tx, ty), the point the hit test measures from.
+// comes within `reach` of (tx, ty), the point the hit test measures from;
+// the blocks it breaks go in a shot or two.
 bool ClearLine(int x, int y, int d, int tx, int ty, int reach)
 {
     int sx = x + 12, sy = y + 8;
     for (int i = 0; i < 160; i++) {
-        if (CodeAt(sx + 4, sy + 4) >= 32 && CodeAt(sx + 4, sy + 4) != 254)
+        int code = CodeAt(sx + 4, sy + 4);
+        if (code >= 32 && code != 254 && !Breaks(code))
             return false;
         if (std::abs(sx - tx) < reach && std::abs(sy - ty) < reach)
             return true;
@@ -158,69 +169,7 @@ int Evade()
 
 // --- the script ----------------------------------------------------------------
 
-enum StepKind {
-    StepTitle,     // START (or CONTINUE, with a save)
-    StepGo,        // to room (x, y) of map
-    StepTake,      // to room (x, y), then the item of kind `arg` in it
-    StepClear,     // to room (x, y), then kill until its flag is set
-    StepKill,      // to room (x, y), then kill what the weapon hurts
-    StepBreak,     // to room (x, y), then shoot block (bx, by) away
-    StepCast,      // cast `spell`
-    StepSink,      // into the hole of the current room
-    StepPoints,    // shoot enemies and take their drops until the points pay for `spell`
-    StepBoss,      // `spell` (the level's CALLBOSS), then the weapon spell `weapon`, the fight
-    StepWait,      // stand still for `arg` polls
-    StepPerish,    // walk into the walkers of the room until the game is over
-    StepSaveEnd,   // through the game over and the prompt, by SAVEEND
-};
-
-struct Step {
-    StepKind kind;
-    int map, rx, ry;
-    int arg;
-    int bx, by;
-    int spell, weapon;   // spell table indices, as the pause menu's browser shows them
-};
-
-const int SpellWindLevel2 = (2 - 1) * 4 + (ElementWind - 1);
-
-const Step FirstLevel[] = {
-    { StepTitle, 0, 0, 0, 0, 0, 0, 0, 0 },
-    // The north road: the SPELL list, so that the pause menu shows each
-    // learned spell's directions.
-    { StepTake, MapWorld, 3, 2, KindAbilityItem + ItemSpellList, 0, 0, 0, 0 },
-    // The standing stones: a hover shooter and a hopper, for their drops.
-    { StepKill, MapWorld, 2, 2, 0, 0, 0, 0, 0 },
-    // The watch house: its guards beaten, the cellar opens on the scroll.
-    { StepClear, MapWorld, 4, 4, 0, 0, 0, 0, 0 },
-    { StepTake, MapWorld, 4, 4, KindGateItem, 0, 0, 0, 0 },
-    // The graveyard: OPENGATE1 opens the entrance of level 1.
-    { StepGo, MapWorld, 4, 2, 0, 0, 0, 0, 0 },
-    { StepCast, 0, 0, 0, 0, 0, 0, SpellFirstGate, 0 },
-    { StepSink, 0, 0, 0, 0, 0, 0, 0, 0 },
-    // Level 1: its map and an ICE maximum by the stairs; the FIRE maximum
-    // behind cracked stone; the WIND maximum and the boss marker past the pits; the
-    // CALLBOSS1 scroll, the refill and a health maximum in the gallery.
-    { StepTake, MapLevel, 1, 7, KindLevelMapItem, 0, 0, 0, 0 },
-    { StepTake, MapLevel, 1, 7, KindMagicMaxItem + 1, 0, 0, 0, 0 },
-    { StepBreak, MapLevel, 2, 7, 0, 2, 3, 0, 0 },
-    { StepTake, MapLevel, 2, 7, KindMagicMaxItem + 0, 0, 0, 0, 0 },
-    { StepTake, MapLevel, 3, 7, KindMagicMaxItem + 2, 0, 0, 0, 0 },
-    { StepTake, MapLevel, 3, 7, KindBossMarkerItem, 0, 0, 0, 0 },
-    { StepTake, MapLevel, 2, 6, KindBossCallItem, 0, 0, 0, 0 },
-    { StepTake, MapLevel, 2, 6, KindBossRefillItem, 0, 0, 0, 0 },
-    { StepTake, MapLevel, 2, 6, KindMaxHpItem, 0, 0, 0, 0 },
-    { StepPoints, 0, 0, 0, 0, 0, 0, SpellFirstBossCall, 0 },
-    { StepGo, MapLevel, 1, 6, 0, 0, 0, 0, 0 },
-    // CALLBOSS1; the refill fills the points up again, and WIND LV2 (two
-    // points a hit, four shots at once) fights the boss.
-    { StepBoss, 0, 0, 0, 0, 0, 0, SpellFirstBossCall, SpellWindLevel2 },
-    // Its reward in the middle of the opened hall.
-    { StepTake, MapLevel, 1, 6, KindGateItem + 1, 0, 0, 0, 0 },
-    { StepWait, 0, 0, 0, 60, 0, 0, 0, 0 },
-};
-
-const Step GameOverRun[] = {
+const RouteStep GameOverRun[] = {
     { StepTitle, 0, 0, 0, 0, 0, 0, 0, 0 },
     { StepPerish, 0, 0, 0, 0, 0, 0, 0, 0 },
     { StepSaveEnd, 0, 0, 0, 0, 0, 0, 0, 0 },
@@ -228,8 +177,10 @@ const Step GameOverRun[] = {
     { StepWait, 0, 0, 0, 60, 0, 0, 0, 0 },
 };
 
+std::vector<RouteStep> Script;
+
 struct Pilot {
-    const Step *script = nullptr;
+    const RouteStep *script = nullptr;
     int steps = 0;
     int at = 0;                  // the step being played
     long long polls = 0, stepStart = 0;
@@ -255,6 +206,7 @@ void Note(const char *what)
 
 void NextStep()
 {
+    RefreshRooms();
     P.at++;
     P.stepStart = P.polls;
     P.walk.path.clear();
@@ -349,12 +301,17 @@ int Fight(int target, bool travelling)
     return Fire(s.d);
 }
 
+// The nearest of what the weapon hurts, one with a place to shoot it from
+// before one without.
 int NearestHurtable()
 {
+    Flood();
     int best = 0, bestDist = 1 << 30;
     for (int s = 1; s <= 6; s++)
         if (Hurtable(s)) {
             int d = std::abs(ActorX[s] - ActorX[0]) + std::abs(ActorY[s] - ActorY[0]);
+            if (Aim(s).d < 0)
+                d += 1 << 20;
             if (d < bestDist)
                 bestDist = d, best = s;
         }
@@ -427,10 +384,10 @@ int GoRoom(int map, int rx, int ry)
     return w;
 }
 
-bool InRoom(const Step &st) { return CurrentMap == st.map && RoomX == st.rx && RoomY == st.ry; }
+bool InRoom(const RouteStep &st) { return CurrentMap == st.map && RoomX == st.rx && RoomY == st.ry; }
 
 // START from the title (CONTINUE with a save).
-int TitleWord(const Step &)
+int TitleWord(const RouteStep &)
 {
     if (CurrentLoop == LoopField) {
         NextStep();
@@ -441,7 +398,7 @@ int TitleWord(const Step &)
 }
 
 // To room (x, y) of the map.
-int GoWord(const Step &st)
+int GoWord(const RouteStep &st)
 {
     int w = GoRoom(st.map, st.rx, st.ry);
     if (InRoom(st)) {
@@ -452,7 +409,7 @@ int GoWord(const Step &st)
 }
 
 // To room (x, y), then onto the item of kind `arg` until it is taken.
-int TakeWord(const Step &st)
+int TakeWord(const RouteStep &st)
 {
     if (!InRoom(st))
         return GoRoom(st.map, st.rx, st.ry);
@@ -468,7 +425,7 @@ int TakeWord(const Step &st)
 }
 
 // To room (x, y), then kills until its flag is set.
-int ClearWord(const Step &st)
+int ClearWord(const RouteStep &st)
 {
     if (!InRoom(st))
         return GoRoom(st.map, st.rx, st.ry);
@@ -482,7 +439,7 @@ int ClearWord(const Step &st)
 }
 
 // To room (x, y), then kills what the weapon hurts.
-int KillWord(const Step &st)
+int KillWord(const RouteStep &st)
 {
     if (!InRoom(st))
         return GoRoom(st.map, st.rx, st.ry);
@@ -497,7 +454,7 @@ int KillWord(const Step &st)
 }
 
 // To room (x, y), then shoots block (bx, by) away from a block beside it.
-int BreakWord(const Step &st)
+int BreakWord(const RouteStep &st)
 {
     if (!InRoom(st))
         return GoRoom(st.map, st.rx, st.ry);
@@ -531,7 +488,7 @@ int BreakWord(const Step &st)
 }
 
 // Casts `spell`.
-int CastWord(const Step &st)
+int CastWord(const RouteStep &st)
 {
     if (!P.cast) {
         if (!CanPay(st.spell)) {
@@ -542,13 +499,17 @@ int CastWord(const Step &st)
         P.cast = true;
         return -2;
     }
+    if (st.spell >= SpellFirstGate && st.spell < SpellFirstBossCall && !RoomFlagSet()) {
+        P.error = "the gate did not open";
+        return 0;
+    }
     Note("cast");
     NextStep();
     return -2;
 }
 
 // Into the hole of the current room, until the map changes.
-int SinkWord(const Step &)
+int SinkWord(const RouteStep &)
 {
     if (CurrentMap != P.stepMap) {
         Note(CurrentMap == MapLevel ? "sank into the level" : "came out into the world");
@@ -562,7 +523,7 @@ int SinkWord(const Step &)
 }
 
 // Shoots enemies and takes their drops until the points pay for `spell`.
-int PointsWord(const Step &st)
+int PointsWord(const RouteStep &st)
 {
     if (CanPay(st.spell)) {
         Note("the points pay for the call");
@@ -584,7 +545,7 @@ int PointsWord(const Step &st)
 
 // From the middle of the room `spell` (the level's CALLBOSS), then the
 // weapon spell `weapon`, and the fight until the boss is beaten.
-int BossWord(const Step &st)
+int BossWord(const RouteStep &st)
 {
     if (!P.cast) {
         if (!CanPay(st.spell)) {
@@ -621,7 +582,7 @@ int BossWord(const Step &st)
 }
 
 // Stands still for `arg` polls.
-int WaitWord(const Step &st)
+int WaitWord(const RouteStep &st)
 {
     if (P.polls - P.stepStart >= st.arg) {
         NextStep();
@@ -631,7 +592,7 @@ int WaitWord(const Step &st)
 }
 
 // Into the nearest walker until the game is over.
-int PerishWord(const Step &)
+int PerishWord(const RouteStep &)
 {
     if (CurrentLoop == LoopGameOver) {
         Note("game over");
@@ -655,7 +616,7 @@ int PerishWord(const Step &)
 }
 
 // Through the game over and the prompt, by SAVEEND.
-int SaveEndWord(const Step &)
+int SaveEndWord(const RouteStep &)
 {
     if (CurrentLoop == LoopTitle) {
         NextStep();
@@ -669,9 +630,19 @@ int SaveEndWord(const Step &)
     return P.fireTurn ? Jump : 0;
 }
 
+// The end of a level: when, in polls and in the game's clock.
+int LevelEndWord(const RouteStep &st)
+{
+    char what[80];
+    std::snprintf(what, sizeof what, "level %d done at %d:%02d:%02d", st.arg, PlayHours, PlayMinutes, PlaySeconds);
+    Note(what);
+    NextStep();
+    return -2;
+}
+
 // What a step does this poll: the buttons, or -2 when it is done (NextStep
 // has been called) or has queued words.
-int (*const StepWords[])(const Step &) = {
+int (*const StepWords[])(const RouteStep &) = {
     TitleWord,
     GoWord,
     TakeWord,
@@ -685,6 +656,7 @@ int (*const StepWords[])(const Step &) = {
     WaitWord,
     PerishWord,
     SaveEndWord,
+    LevelEndWord,
 };
 
 int StepWord() { return StepWords[P.script[P.at].kind](P.script[P.at]); }
@@ -734,20 +706,23 @@ int Poll()
 int main(int argc, char **argv)
 {
     std::string mode = argc == 3 ? argv[1] : "";
-    if (mode != "firstlevel" && mode != "gameover") {
-        std::fprintf(stderr, "usage: mkplaythrough firstlevel|gameover OUTDIR\n");
+    if (mode != "firstlevel" && mode != "playthrough" && mode != "gameover") {
+        std::fprintf(stderr, "usage: mkplaythrough firstlevel|playthrough|gameover OUTDIR\n");
         return 2;
     }
     if (!NoSaveHere("mkplaythrough"))
         return 2;
     std::string out = argv[2];
-    if (mode == "firstlevel") {
-        P.script = FirstLevel;
-        P.steps = sizeof FirstLevel / sizeof FirstLevel[0];
+    if (mode == "gameover") {
+        Script.assign(GameOverRun, GameOverRun + sizeof GameOverRun / sizeof GameOverRun[0]);
     } else {
-        P.script = GameOverRun;
-        P.steps = sizeof GameOverRun / sizeof GameOverRun[0];
+        // the first level alone, or the whole route
+        for (int i = 0; i < RouteSteps && !(mode == "firstlevel" && Route[i].kind == StepLevelEnd); i++)
+            Script.push_back(Route[i]);
+        Script.push_back({ StepWait, 0, 0, 0, 60, 0, 0, 0, 0 });
     }
+    P.script = Script.data();
+    P.steps = (int)Script.size();
     unsigned char flags[FlagBytes] = {};
     flags[FlagSpells] = 255;
     BuildRooms(flags);
@@ -767,6 +742,10 @@ int main(int argc, char **argv)
                              ? "# firstlevel: from the title, START: the SPELL list, the watch house cleared and\n"
                                "# its OPENGATE1 scroll, level 1's gate opened and entered, its items taken and\n"
                                "# its boss beaten, all through the real program with nothing given.\n"
+                         : mode == "playthrough"
+                             ? "# playthrough: from the title, START: the whole route of tools/pilots/route.h,\n"
+                               "# every gate opened, every level walked and its boss beaten, the ending, and\n"
+                               "# CONTINUE into the second playthrough, through the real program with nothing given.\n"
                              : "# gameover: from the title, START: the hero runs into the start room's walkers\n"
                                "# until the game is over, SAVEEND, and CONTINUE into the saved game.\n";
     for (const std::string &line : P.log)

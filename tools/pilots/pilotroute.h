@@ -47,6 +47,40 @@ void BuildRooms(const unsigned char *flags)
     ResetGameState(ResetToProgramStart);
 }
 
+// The rooms built anew under what the game holds now (its flags: gates
+// opened, rooms cleared); every listed table is put back as it was, so the
+// run goes on as if nothing had happened.
+[[maybe_unused]] void RefreshRooms()
+{
+    static std::vector<unsigned char> saved;
+    saved.clear();
+    auto size = [](const StateVar &v) {
+        size_t n = v.type == StateByte ? 1 : 4;
+        for (int d = 0; d < v.rank; d++)
+            n *= v.count[d];
+        return n;
+    };
+    for (int i = 0; i < StateVarCount(); i++) {
+        const StateVar &v = StateVarAt(i);
+        const unsigned char *p = (const unsigned char *)v.address;
+        saved.insert(saved.end(), p, p + size(v));
+    }
+    for (int map = 0; map < 2; map++)
+        for (int room = 0; room < 64; room++) {
+            CurrentMap = map;
+            RoomX = room % 8;
+            RoomY = room / 8;
+            LoadRoom();
+            std::memcpy(Codes[map][room], RoomMap, 256);
+        }
+    size_t at = 0;
+    for (int i = 0; i < StateVarCount(); i++) {
+        const StateVar &v = StateVarAt(i);
+        std::memcpy(v.address, saved.data() + at, size(v));
+        at += size(v);
+    }
+}
+
 int CodeOf(int map, int room, int c, int r)
 {
     if (map == CurrentMap && room == RoomY * 8 + RoomX)

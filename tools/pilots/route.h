@@ -1,0 +1,99 @@
+// SPDX-License-Identifier: MIT
+// route.h -- the way through the whole game that mkplaythrough plays
+// through the real program from the title, and that the progression test
+// walks over its model of the rooms, step by step, so that the two follow
+// one route: what each step takes, opens, casts and beats.
+#pragma once
+
+#include "actors/actors.h"
+#include "field/field.h"
+#include "magic/magic.h"
+#include "save/save.h"
+
+enum StepKind {
+    StepTitle,     // START (or CONTINUE, with a save)
+    StepGo,        // to room (x, y) of map
+    StepTake,      // to room (x, y), then the item of kind `arg` in it
+    StepClear,     // to room (x, y), then kill until its flag is set
+    StepKill,      // to room (x, y), then kill what the weapon hurts
+    StepBreak,     // to room (x, y), then shoot block (bx, by) away
+    StepCast,      // cast `spell`
+    StepSink,      // into the hole of the current room
+    StepPoints,    // shoot enemies and take their drops until the points pay for `spell`
+    StepBoss,      // `spell` (the level's CALLBOSS), then the weapon spell `weapon`, the fight
+    StepWait,      // stand still for `arg` polls
+    StepPerish,    // walk into the walkers of the room until the game is over
+    StepSaveEnd,   // through the game over and the prompt, by SAVEEND
+    StepLevelEnd,  // level `arg` is done: what it gave must now be held
+};
+
+struct RouteStep {
+    StepKind kind;
+    int map, rx, ry;
+    int arg;
+    int bx, by;
+    int spell, weapon;   // spell table indices, as the pause menu's browser shows them
+};
+
+const int SpellWindLevel2 = (2 - 1) * 4 + (ElementWind - 1);
+const int SpellFireLevel1 = ElementFire - 1;
+const int SpellIceLevel2 = (2 - 1) * 4 + (ElementIce - 1);
+
+const RouteStep Route[] = {
+    { StepTitle, 0, 0, 0, 0, 0, 0, 0, 0 },
+    // The north road: the SPELL list, so that the pause menu shows each
+    // learned spell's directions.
+    { StepTake, MapWorld, 3, 2, KindAbilityItem + ItemSpellList, 0, 0, 0, 0 },
+    // The standing stones: a hover shooter and a hopper, for their drops.
+    { StepKill, MapWorld, 2, 2, 0, 0, 0, 0, 0 },
+    // The watch house: its guards beaten, the cellar opens on the scroll.
+    { StepClear, MapWorld, 4, 4, 0, 0, 0, 0, 0 },
+    { StepTake, MapWorld, 4, 4, KindGateItem, 0, 0, 0, 0 },
+    // The graveyard: OPENGATE1 opens the entrance of level 1.
+    { StepGo, MapWorld, 4, 2, 0, 0, 0, 0, 0 },
+    { StepCast, 0, 0, 0, 0, 0, 0, SpellFirstGate, 0 },
+    { StepSink, 0, 0, 0, 0, 0, 0, 0, 0 },
+    // Level 1: its map and an ICE maximum by the stairs; the FIRE maximum
+    // behind cracked stone; the WIND maximum and the boss marker past the pits; the
+    // CALLBOSS1 scroll, the refill and a health maximum in the gallery.
+    { StepTake, MapLevel, 1, 7, KindLevelMapItem, 0, 0, 0, 0 },
+    { StepTake, MapLevel, 1, 7, KindMagicMaxItem + 1, 0, 0, 0, 0 },
+    { StepBreak, MapLevel, 2, 7, 0, 2, 3, 0, 0 },
+    { StepTake, MapLevel, 2, 7, KindMagicMaxItem + 0, 0, 0, 0, 0 },
+    { StepTake, MapLevel, 3, 7, KindMagicMaxItem + 2, 0, 0, 0, 0 },
+    { StepTake, MapLevel, 3, 7, KindBossMarkerItem, 0, 0, 0, 0 },
+    { StepTake, MapLevel, 2, 6, KindBossCallItem, 0, 0, 0, 0 },
+    { StepTake, MapLevel, 2, 6, KindBossRefillItem, 0, 0, 0, 0 },
+    { StepTake, MapLevel, 2, 6, KindMaxHpItem, 0, 0, 0, 0 },
+    { StepPoints, 0, 0, 0, 0, 0, 0, SpellFirstBossCall, 0 },
+    { StepGo, MapLevel, 1, 6, 0, 0, 0, 0, 0 },
+    // CALLBOSS1; the refill fills the points up again, and WIND LV2 (two
+    // points a hit, four shots at once) fights the boss.
+    { StepBoss, 0, 0, 0, 0, 0, 0, SpellFirstBossCall, SpellWindLevel2 },
+    // Its reward in the middle of the opened hall.
+    { StepTake, MapLevel, 1, 6, KindGateItem + 1, 0, 0, 0, 0 },
+    { StepLevelEnd, 0, 0, 0, 1, 0, 0, 0, 0 },
+    // Out by the hall's hole to the graveyard, and east to the ruined
+    // chapel, where OPENGATE2 opens level 2.
+    { StepSink, 0, 0, 0, 0, 0, 0, 0, 0 },
+    { StepPoints, 0, 0, 0, 0, 0, 0, SpellFirstGate + 1, 0 },
+    { StepGo, MapWorld, 6, 3, 0, 0, 0, 0, 0 },
+    { StepCast, 0, 0, 0, 0, 0, 0, SpellFirstGate + 1, 0 },
+    { StepSink, 0, 0, 0, 0, 0, 0, 0, 0 },
+    // Level 2: the STONE maximum in a ring of ice, broken by ICE LV2.
+    { StepCast, 0, 0, 0, 0, 0, 0, SpellIceLevel2, 0 },
+    { StepBreak, MapLevel, 5, 1, 0, 3, 5, 0, 0 },
+    { StepTake, MapLevel, 5, 1, KindMagicMaxItem + 3, 0, 0, 0, 0 },
+    { StepTake, MapLevel, 5, 2, KindBossCallItem + 1, 0, 0, 0, 0 },
+    { StepTake, MapLevel, 5, 2, KindBossRefillItem + 1, 0, 0, 0, 0 },
+    // A maximum fills its element's points: the ICE one pays for CALLBOSS2.
+    { StepTake, MapLevel, 3, 0, KindMagicMaxItem + 1, 0, 0, 0, 0 },
+    // The hall's guards beaten, its floor opens on the way to the boss.
+    { StepClear, MapLevel, 4, 0, 0, 0, 0, 0, 0 },
+    { StepGo, MapLevel, 4, 1, 0, 0, 0, 0, 0 },
+    { StepBoss, 0, 0, 0, 0, 0, 0, SpellFirstBossCall + 1, SpellWindLevel2 },
+    { StepTake, MapLevel, 4, 1, KindGateItem + 2, 0, 0, 0, 0 },
+    { StepLevelEnd, 0, 0, 0, 2, 0, 0, 0, 0 },
+};
+
+const int RouteSteps = sizeof Route / sizeof Route[0];
