@@ -26,7 +26,13 @@ void FieldStep(int buttons);
 // What the end of a run leaves behind (set from the command line).
 extern const char *DumpStateFile;
 extern const char *ScreenshotFile;
-int EndRun(int status);             // kit shut down, screenshot, state dump; returns the exit status
+int EndRun(int status);
+// The save file of the run (replaysave.cpp), before RunGame: a replay
+// plays with the record its header gives (or a copy of the folder's save)
+// in a scratch file, or in `saveTo`; --record notes what the run starts
+// from. -1 after one line on stderr. EndRun removes the scratch file.
+int PrepareRunSave(const char *saveTo, bool fromStateFile);
+void EndRunSave();             // kit shut down, screenshot, state dump; returns the exit status
 const int WriteFailedStatus = 4;    // a --record, --screenshot or --dump-state file could not be written
 
 // --- the state as a whole (state.cpp, statefile.cpp, checkpoints.cpp) ---

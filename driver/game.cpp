@@ -112,6 +112,7 @@ int EndRun(int status)
         if (status == 0)
             status = WriteFailedStatus;
     }
+    EndRunSave();
     return status;
 }
 

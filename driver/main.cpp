@@ -21,6 +21,7 @@ static const char *const Usage =
     "  --dump-state FILE  on exit, write the game's state as JSON\n"
     "  --load-state FILE  start a game from a state dump instead of the title\n"
     "  --screenshot FILE  on exit, write the last picture as PNG\n"
+    "  --save-to FILE     keep the save in FILE; a replay otherwise saves only to a scratch copy\n"
     "  --fullscreen       open full screen (F11 or Alt+Enter toggles)\n"
     "  --windowed         open in a window, whatever the settings say\n"
     "  --scaler WAY       auto (the cheaper way), sdl or ours: how the picture is scaled\n"
@@ -53,6 +54,7 @@ int main(int argc, char **argv)
 {
     StartProcess(&argc, &argv, "qddat");
     const char *loadFile = nullptr, *settingsFile = nullptr;
+    const char *saveTo = nullptr;
     bool testCard = false;
     // What the command line gives holds for this run, over the settings.
     bool gaveScale = false, gaveFullscreen = false, gaveScaler = false, gaveVsync = false;
@@ -145,6 +147,10 @@ int main(int argc, char **argv)
             if (!NeedValue(argc, argv, i))
                 return 2;
             loadFile = ArgumentPath(argv[++i]);
+        } else if (!std::strcmp(a, "--save-to")) {
+            if (!NeedValue(argc, argv, i))
+                return 2;
+            saveTo = ArgumentPath(argv[++i]);
         } else if (!std::strcmp(a, "--screenshot")) {
             if (!NeedValue(argc, argv, i))
                 return 2;
@@ -180,5 +186,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "quarrowind: %s is not read: a headless run or a replay reads no settings\n",
                      settingsFile);
     }
+    if (!testCard && PrepareRunSave(saveTo, loadFile != nullptr) != 0)
+        return -1;
     return EndRun(testCard ? RunTestCard() : RunGame());
 }

@@ -401,10 +401,26 @@ int CheckStateFile(const char *file)
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
         StateText.append(buf, n);
     std::fclose(f);
+    // Windows editors begin a text with a byte-order mark.
+    if (StateText.rfind("\xEF\xBB\xBF", 0) == 0)
+        StateText.erase(0, 3);
     char error[256];
     if (StateText.find('\0') != std::string::npos) {
         std::fprintf(stderr, "quarrowind: %s: not a state file: it holds a zero byte\n", file);
         return -1;
+    }
+    // A dump's longest line is a few kilobytes.
+    const size_t maxLine = 65536;
+    for (size_t at = 0, line = 1; at < StateText.size(); line++) {
+        size_t end = StateText.find('\n', at);
+        if (end == std::string::npos)
+            end = StateText.size();
+        if (end - at > maxLine) {
+            std::fprintf(stderr, "quarrowind: %s: not a state file: a line longer than %zu bytes at line %zu\n",
+                         file, maxLine, line);
+            return -1;
+        }
+        at = end + 1;
     }
     if (!ReadStateText(false, error, sizeof error)) {
         std::fprintf(stderr, "quarrowind: %s: %s\n", file, error);

@@ -146,7 +146,7 @@ int GetPadState(int source)
 int IsKeyDown(int scanCode)
 {
     if (Replaying())
-        return scanCode == 1 ? (ReplayedWord() & 4096) != 0 : 0;
+        return scanCode == 1 ? ReplayedEscape() : 0;
     if (scanCode == 1 && (TestPadWord & 4096))
         return 1;
     return KeyHeld(scanCode) ? 1 : 0;

@@ -225,6 +225,24 @@ int GetPadState(int source);
 // Non-zero while the key (PC scan code) is held; in a replay, Escape (1)
 // follows the recorded word's Escape bit.
 int IsKeyDown(int scanCode);
+
+// Replays of format 2 keep the Escape key in this bit of the word, which no
+// button has; format 1 read Escape from 4096, a pad's button 9 too.
+const int ReplayEscapeBit = 0x10000000;
+const int ReplayRecordMax = 88;               // the save record a replay may carry
+// --play: reads the replay before the game starts, so that its header can
+// be used (false after one line on stderr); InitKit then takes it as read.
+bool PreloadReplay();
+// The save record the preloaded replay starts from, into bytes (at most
+// ReplayRecordMax): its size, 0 when the recording began with no save, -1
+// when the replay does not say (then the folder's save counts).
+int ReplayStartRecord(unsigned char *bytes);
+const char *ReplayStartOptions();             // the options it was recorded with
+// --record: what the header says the run starts from (size -1: nothing).
+void SetRecordStart(const unsigned char *bytes, int size, const char *options);
+// A new empty file of the run's own in the system's temporary folder, its
+// name (UTF-8) in *path; false when none can be made.
+bool MakeScratchFile(std::string *path);
 // Replays, for the input subsystem's poll: 0 when no replay runs; 1 with
 // the next recorded word in *word; -1 when the replay has ended (the window
 // then counts as closed and the poll must leave its words as they were).
@@ -254,6 +272,7 @@ bool OpenReplays();
 bool CloseReplays();
 bool Replaying();                             // a replay or a pollSource gives the words
 int ReplayedWord();                           // the word of the replay's latest poll
+bool ReplayedEscape();                        // and whether Escape was held at it
 void CloseWindowAtReplayEnd();                // kit.cpp: the used-up replay closes the window
 
 // pacing.cpp, for InitKit, PresentFrame and ProcessMessage.

@@ -32,14 +32,35 @@ struct ReplayPoint {
 };
 static std::map<long long, ReplayPoint> ReplayPoints;
 
+// What the replay's header says: its format (1 when it names none, as
+// every replay before format 2), the save record it starts from (-1 when
+// it gives none and the folder's save counts, 0 when there was no save),
+// and the options it was recorded with.
+static int ReplayFormat = 1;
+static unsigned char ReplayRecord[ReplayRecordMax];
+static int ReplayRecordSize = -1;
+static std::string ReplayOptions;
+static std::string PreloadedFile;   // read by PreloadReplay, not yet taken by InitKit
+
+// What --record writes into its header.
+static unsigned char StartRecord[ReplayRecordMax];
+static int StartRecordSize = -1;
+static std::string StartOptions;
+
+// A line longer than this is no line of a replay (the longest, a check
+// point's list of tables, is a few kilobytes).
+static const size_t MaxReplayLine = 65536;
+
 static const struct { const char *name; int bit; } KeyNames[] = {
     {"DOWN", 1}, {"LEFT", 2}, {"RIGHT", 4}, {"UP", 8}, {"Z", 16}, {"X", 32},
     {"C", 64}, {"A", 128}, {"S", 256}, {"D", 512}, {"Q", 1024}, {"W", 2048},
     {"ESC", 4096}, {"SPACE", 8192}, {"NONE", 0},
 };
 
+// In format 2, ESC is the Escape key: its button bit and its own bit.
 static bool ParseWord(const std::string &text, int *word)
 {
+    const int highest = ReplayFormat >= 2 ? ReplayEscapeBit | 0x0FFFFFFF : 0x0FFFFFFF;
     if (text.empty())
         return false;
     if (std::isdigit((unsigned char)text[0])) {
@@ -50,7 +71,7 @@ static bool ParseWord(const std::string &text, int *word)
             return false;
         char *end = nullptr;
         long long v = std::strtoll(digits, &end, hex ? 16 : 10);
-        if (*end || v < 0 || v > 0x0FFFFFFF || std::strlen(digits) > 10)
+        if (*end || v < 0 || v > highest || std::strlen(digits) > 10)
             return false;
         *word = (int)v;
         return true;
@@ -67,6 +88,8 @@ static bool ParseWord(const std::string &text, int *word)
         for (auto &k : KeyNames)
             if (name == k.name) {
                 w |= k.bit;
+                if (k.bit == 4096 && ReplayFormat >= 2)
+                    w |= ReplayEscapeBit;
                 found = true;
             }
         if (!found)
@@ -106,6 +129,53 @@ static int ReadCheckLine(const std::string &line)
     return *end ? -1 : 1;
 }
 
+static int HexDigit(char c)
+{
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+}
+
+// "# format N", "# save HEX" or "# save none", "# options TEXT": 1 when the
+// line is one (and well formed), 0 when it is another line, -1 when it is
+// damaged (with *why). Only the header, before the first word, holds them.
+static int ReadHeaderLine(const std::string &line, const char **why)
+{
+    if (line.rfind("# format ", 0) == 0) {
+        std::string n = line.substr(9);
+        if (n != "1" && n != "2") {
+            *why = "the format is not 1 or 2 (a newer program's replay?)";
+            return -1;
+        }
+        ReplayFormat = n[0] - '0';
+        return 1;
+    }
+    if (line.rfind("# save ", 0) == 0) {
+        std::string hex = line.substr(7);
+        if (hex == "none") {
+            ReplayRecordSize = 0;
+            return 1;
+        }
+        if (hex.empty() || hex.size() % 2 || hex.size() > 2 * ReplayRecordMax) {
+            *why = "expected # save none, or the save record as up to 88 bytes of hex";
+            return -1;
+        }
+        for (size_t i = 0; i < hex.size(); i += 2) {
+            int hi = HexDigit(hex[i]), lo = HexDigit(hex[i + 1]);
+            if (hi < 0 || lo < 0) {
+                *why = "expected # save none, or the save record as up to 88 bytes of hex";
+                return -1;
+            }
+            ReplayRecord[i / 2] = (unsigned char)(hi * 16 + lo);
+        }
+        ReplayRecordSize = (int)hex.size() / 2;
+        return 1;
+    }
+    if (line.rfind("# options ", 0) == 0) {
+        ReplayOptions = line.substr(10);
+        return 1;
+    }
+    return 0;
+}
+
 // A count of polls: digits only, at most 2^40 (more than four centuries of
 // play), so that no sum of counts can overflow.
 static const long long MaxReplayCount = 1LL << 40;
@@ -135,6 +205,9 @@ static bool LoadReplay(const std::string &file)
     ReplayUsed = 0;
     ReplayEnded = false;
     ReplayWord = 0;
+    ReplayFormat = 1;
+    ReplayRecordSize = -1;
+    ReplayOptions.clear();
     std::error_code error;
     std::u8string name(file.begin(), file.end());
     if (std::filesystem::is_directory(std::filesystem::path(name), error)) {
@@ -152,13 +225,39 @@ static bool LoadReplay(const std::string &file)
     while ((got = std::fread(buf, 1, sizeof buf, f)) > 0)
         text.append(buf, got);
     std::fclose(f);
+    // Windows editors begin a text with a byte-order mark.
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0)
+        text.erase(0, 3);
     std::istringstream in(text);
     std::string line;
     int lineNo = 0;
+    bool words = false;   // a word line has been read: the header is over
     while (std::getline(in, line)) {
         lineNo++;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
+        if (line.size() > MaxReplayLine) {
+            std::fprintf(stderr, "quarrowind: %s:%d: not a replay: a line longer than %zu bytes\n", file.c_str(),
+                         lineNo, MaxReplayLine);
+            return false;
+        }
+        if (line.find('\0') != std::string::npos) {
+            std::fprintf(stderr, "quarrowind: %s:%d: not a replay: it holds a zero byte\n", file.c_str(), lineNo);
+            return false;
+        }
+        const char *why = nullptr;
+        int header = ReadHeaderLine(line, &why);
+        if (header != 0 && words) {
+            std::fprintf(stderr, "quarrowind: %s:%d: a header line after the first button word\n", file.c_str(),
+                         lineNo);
+            return false;
+        }
+        if (header < 0) {
+            std::fprintf(stderr, "quarrowind: %s:%d: %s\n", file.c_str(), lineNo, why);
+            return false;
+        }
+        if (header > 0)
+            continue;
         int check = ReadCheckLine(line);
         if (check < 0) {
             std::fprintf(stderr, "quarrowind: %s:%d: expected # hash POLL HEX or # vars POLL NAME=HEX ...\n",
@@ -190,6 +289,7 @@ static bool LoadReplay(const std::string &file)
                          "joined by +\n", file.c_str(), lineNo, word.c_str());
             return false;
         }
+        words = true;
         if (n > 0)
             ReplayRuns.push_back({n, w});
     }
@@ -202,7 +302,15 @@ static bool LoadReplay(const std::string &file)
 
 bool Replaying() { return !Platform.playFile.empty() || Platform.pollSource; }
 
-int ReplayedWord() { return ReplayWord; }
+int ReplayedWord() { return ReplayWord & ~ReplayEscapeBit; }
+
+bool ReplayedEscape()
+{
+    // A tool's pollSource speaks format 1.
+    if (ReplayFormat >= 2 && !Platform.playFile.empty())
+        return (ReplayWord & ReplayEscapeBit) != 0;
+    return (ReplayWord & 4096) != 0;
+}
 
 int ReadReplayWord(int *word)
 {
@@ -214,7 +322,7 @@ int ReadReplayWord(int *word)
             return -1;
         }
         ReplayWord = w;
-        *word = w;
+        *word = ReplayedWord();
         return 1;
     }
     if (!Replaying())
@@ -229,7 +337,7 @@ int ReadReplayWord(int *word)
         ReplayRun++;
         ReplayUsed = 0;
     }
-    *word = ReplayWord;
+    *word = ReplayedWord();
     return 1;
 }
 
@@ -256,6 +364,8 @@ void RecordButtonWord(int word)
     PollCount++;
     if (!RecordFile)
         return;
+    if (IsKeyDown(1))
+        word |= ReplayEscapeBit;
     if (word != RecordWord)
         FlushRecord();
     RecordWord = word;
@@ -286,9 +396,37 @@ int ReplayStatePoint(long long poll, uint64_t *hash, const char **vars)
     return 1;
 }
 
+bool PreloadReplay()
+{
+    PreloadedFile.clear();
+    if (Platform.playFile.empty() || !LoadReplay(Platform.playFile))
+        return false;
+    PreloadedFile = Platform.playFile;
+    return true;
+}
+
+int ReplayStartRecord(unsigned char *bytes)
+{
+    for (int i = 0; i < ReplayRecordSize; i++)
+        bytes[i] = ReplayRecord[i];
+    return ReplayRecordSize;
+}
+
+const char *ReplayStartOptions() { return ReplayOptions.c_str(); }
+
+void SetRecordStart(const unsigned char *bytes, int size, const char *options)
+{
+    StartRecordSize = size < 0 ? -1 : size > ReplayRecordMax ? ReplayRecordMax : size;
+    for (int i = 0; i < StartRecordSize; i++)
+        StartRecord[i] = bytes[i];
+    StartOptions = options ? options : "";
+}
+
 bool OpenReplays()
 {
-    if (!Platform.playFile.empty() && !LoadReplay(Platform.playFile))
+    bool preloaded = !PreloadedFile.empty() && PreloadedFile == Platform.playFile;
+    PreloadedFile.clear();
+    if (!Platform.playFile.empty() && !preloaded && !LoadReplay(Platform.playFile))
         return false;
     if (!Platform.recordFile.empty()) {
         RecordFile = OpenFileUtf8(Platform.recordFile.c_str(), "wb");   // the same bytes on every system
@@ -297,7 +435,19 @@ bool OpenReplays()
             return false;
         }
         std::fprintf(RecordFile, "# quarrowind replay: COUNT WORD per line; every 60 polls the\n"
-                                 "# state's hash, and the hashes of the tables that changed\n");
+                                 "# state's hash, and the hashes of the tables that changed.\n"
+                                 "# Format 2: 0x10000000 is the Escape key; the save it starts from.\n"
+                                 "# format 2\n");
+        if (StartRecordSize >= 0) {
+            std::fputs("# save ", RecordFile);
+            if (StartRecordSize == 0)
+                std::fputs("none", RecordFile);
+            for (int i = 0; i < StartRecordSize; i++)
+                std::fprintf(RecordFile, "%02x", StartRecord[i]);
+            std::fputc('\n', RecordFile);
+        }
+        if (!StartOptions.empty())
+            std::fprintf(RecordFile, "# options %s\n", StartOptions.c_str());
     }
     return true;
 }

@@ -122,7 +122,7 @@ TEST(ClosePaths, EveryBlockingSequenceEndsWithItsStatusAndWritesNothing)
         SaveBytes old = SavedNewGame();
         old.Set(&SavedMaxHp, 44).Set(&SavedTotalExp, 777);
         WriteFileText(dir + "/qdww.sav", old.bytes);
-        std::string options = "--headless --play replay.txt --dump-state state.json";
+        std::string options = "--headless --play replay.txt --save-to qdww.sav --dump-state state.json";
         if (!c.state.empty()) {
             WriteFileText(dir + "/start.json", c.state[0] == '{' ? c.state : ReadFileText(c.state));
             options += " --load-state start.json";
@@ -154,7 +154,7 @@ TEST(ClosePaths, SaveEndIsTheOneWriteAndItIsWhole)
     WriteFileText(dir + "/qdww.sav", old.bytes);
     WriteFileText(dir + "/start.json", ReadFileText(GameOverState));
     WriteFileText(dir + "/replay.txt", ToPrompt + "1 UP+Z\n3 NONE\n");
-    EXPECT_EQ(RunProgram(dir, "--headless --play replay.txt --load-state start.json --dump-state state.json"), 255);
+    EXPECT_EQ(RunProgram(dir, "--headless --play replay.txt --save-to qdww.sav --load-state start.json --dump-state state.json"), 255);
     EXPECT_EQ(ReadDump(dir + "/state.json")["Loop"].json(), "title");
     SaveBytes now;
     now.bytes = ReadFileText(dir + "/qdww.sav");
@@ -177,7 +177,7 @@ TEST(ClosePaths, ASaveThatCannotBeWrittenKeepsTheOldFileAndTheGameGoesOn)
     fs::create_directory(dir + "/qdww.sav.tmp");
     WriteFileText(dir + "/start.json", ReadFileText(GameOverState));
     WriteFileText(dir + "/replay.txt", ToPrompt + "1 UP+Z\n3 NONE\n");
-    EXPECT_EQ(RunProgram(dir, "--headless --play replay.txt --load-state start.json --dump-state state.json"), 255);
+    EXPECT_EQ(RunProgram(dir, "--headless --play replay.txt --save-to qdww.sav --load-state start.json --dump-state state.json"), 255);
     EXPECT_EQ(ReadFileText(dir + "/stderr.txt"), "");
     JsonValue s = ReadDump(dir + "/state.json");
     EXPECT_EQ(s["Loop"].json(), "title");

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -412,4 +413,58 @@ TEST_F(JoypadTest, ButtonReboundOnTheKeyConfigurationAndUsedInPlay)
     std::vector<int> expected = {LoopTitle, LoopKeyConfig, LoopTitle, LoopField};
     EXPECT_EQ(loops, expected);
     EXPECT_LT(lowestZ, -8) << "button 12 made the hero jump";
+}
+
+// A pad's button 9 and the Escape key both set the word's 4096, but only
+// the key ends the game. A recording keeps the key in a bit of its own, so
+// a run that held button 9 plays back to the end it had live, and one that
+// pressed Escape ends where it ended.
+TEST_F(JoypadTest, ButtonNineAndEscapeRecordedPlayBackAsTheyWereLive)
+{
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    WriteFileText("start.json", ReadFileText(QW_SOURCE_DIR "/tests/soak/world.json"));
+    for (bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "button 9");
+        std::remove("qdww.sav");
+        ResetGameState(ResetToProgramStart);
+        ASSERT_EQ(CheckStateFile("start.json"), 0);
+        Platform.recordFile = "live.txt";
+        ASSERT_EQ(PrepareRunSave(nullptr, true), 0);
+        Pad own;
+        int frame = 0;
+        FrameHook = [&] {
+            if (!own.stick)
+                own = Attach(UnknownPad());
+            frame++;
+            bool down = frame >= 60 && frame < 90;
+            if (escape)
+                SetTestPadState(down ? 4096 : 0);
+            else
+                Hold(own.stick, down ? 1u << 8 : 0);   // the ninth button
+            if (frame >= 200)
+                CloseWindowForTest();
+        };
+        int live = RunGame();
+        FrameHook = nullptr;
+        SetTestPadState(0);
+        ASSERT_EQ(DumpState("live.json"), 0);
+        Detach(own);
+        EndKit();
+        ReopenWindowForTest();
+        Platform.recordFile.clear();
+        EXPECT_EQ(escape ? frame < 100 : frame >= 200, true) << "the live run ended at frame " << frame;
+        std::string recorded = ReadFileText("live.txt");
+        EXPECT_NE(recorded.find("# format 2\n"), std::string::npos);
+        // The Escape bit is 0x10000000: eight hex digits.
+        bool escapeBit = std::regex_search(recorded, std::regex(" 0x1[0-9A-F]{7}\n"));
+        EXPECT_EQ(escapeBit, escape) << recorded;
+        EXPECT_NE(recorded.find(escape ? " 0x10001000\n" : " 0x1000\n"), std::string::npos) << recorded;
+
+        int played = RunProgram(here, "--headless --play live.txt --load-state start.json --dump-state played.json");
+        EXPECT_EQ(played, live == -1 ? 255 : live) << ReadFileText("stderr.txt");
+        JsonValue a = ReadDump("live.json"), b = ReadDump("played.json");
+        for (const char *key : {"PresentCounter", "HeldWord", "Loop", "ActorX", "ActorY", "RoomX", "RoomY"})
+            EXPECT_EQ(a[key].json(), b[key].json()) << key;
+    }
 }

@@ -130,7 +130,7 @@ TEST(KillDuringSave, TheSaveIsAlwaysTheOldRecordOrTheNewOneWhole)
     };
     for (const Case &c : cases) {
         std::string dir = MakeWorkDir(std::string("kill_") + c.name);
-        std::vector<std::string> args = {"--headless", "--play", "replay.txt"};
+        std::vector<std::string> args = {"--headless", "--play", "replay.txt", "--save-to", "qdww.sav"};
         if (!c.state.empty()) {
             WriteFileText(dir + "/start.json", c.state);
             args.insert(args.end(), {"--load-state", "start.json"});

@@ -247,13 +247,14 @@ inline JsonValue ReadDump(const std::string &path)
 
 // Runs a replay headless and returns the state dump. A run that did not
 // end by itself (a crash, a signal) or wrote no dump fails the test, with
-// what the program said on stderr.
+// what the program said on stderr. The replay saves into the folder's
+// qdww.sav, which the tests read.
 inline JsonValue RunReplay(const std::string &workdir, const std::string &replay,
                            const std::string &extra = "", int *status = nullptr)
 {
     WriteFileText(workdir + "/replay.txt", replay);
     std::remove((workdir + "/state.json").c_str());   // an older run's dump must not stand in
-    int rc = RunProgram(workdir, "--headless --play replay.txt --dump-state state.json " + extra);
+    int rc = RunProgram(workdir, "--headless --play replay.txt --save-to qdww.sav --dump-state state.json " + extra);
     if (status)
         *status = rc;
     if (rc == -1000)
