@@ -173,13 +173,21 @@ static void DimPicture()
     SetBlendMode(0, 255);
 }
 
+// The health and experience bars inside the status bar's gauge box, over
+// layer 1 and moving with its scroll.
+static void DrawGaugeBars()
+{
+    int s1y = ScrollPairs[1][1];
+    DrawSolidRect(8, 129 - s1y, 8 + HpGaugeLength, 132 - s1y, PackColor(255, 0, 0), 1);
+    DrawSolidRect(8, 133 - s1y, 8 + ExpGaugeLength, 135 - s1y, PackColor(127, 127, 255), 1);
+}
+
 // The same picture one kit draw per cell, as DrawLayer and DrawCell give
 // it: the reference that the direct path below is held to.
 void RenderDisplayPerCell()
 {
     PassedOver = false;
     int f = FlagsShown();
-    int s1y = ScrollPairs[1][1];
     RefreshCoverage();
     Tinted = -1;
     DrawSolidRect(0, 0, BackWidth, BackHeight, PackColor(0, 0, 0), 1);
@@ -194,8 +202,7 @@ void RenderDisplayPerCell()
         DrawLayer(3);
         SetBlendMode(0, 255);
         DrawLayer(1);
-        DrawSolidRect(8, 129 - s1y, 8 + HpGaugeLength, 132 - s1y, PackColor(255, 0, 0), 1);
-        DrawSolidRect(8, 133 - s1y, 8 + ExpGaugeLength, 135 - s1y, PackColor(127, 127, 255), 1);
+        DrawGaugeBars();
     }
     if (f & ShowSprites)
         DrawSprites(true);
@@ -404,14 +411,12 @@ void RenderDisplay()
     if (f & ShowSprites)
         DrawSpritesDirect(false);
     if (f & ShowOverlay) {
-        int s1y = ScrollPairs[1][1];
         GatherPair(3, false);
         SetBlendMode(1, 128);
         DrawStage(0);
         SetBlendMode(0, 255);
         DrawStage(1);
-        DrawSolidRect(8, 129 - s1y, 8 + HpGaugeLength, 132 - s1y, PackColor(255, 0, 0), 1);
-        DrawSolidRect(8, 133 - s1y, 8 + ExpGaugeLength, 135 - s1y, PackColor(127, 127, 255), 1);
+        DrawGaugeBars();
     }
     if (f & ShowSprites)
         DrawSpritesDirect(true);
