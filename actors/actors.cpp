@@ -100,8 +100,13 @@ void UpdateActors()
     }
     for (int s = 0; s < ShotSlots; s++)
         UpdateShot(s);
-    for (int s = 0; s <= 6; s++)
+    // Each slot in turn: a beaten boss part flies on (in TIME STOP too), the
+    // slot is drawn, and level 6's beam, drawn, hurts.
+    for (int s = 0; s <= 6; s++) {
+        FlyOffBeatenPart(s);
         DrawActorSprites(s);
+        HitPlayerWithBeam(s);
+    }
     FollowCamera();
     UpdateBurst();
 }

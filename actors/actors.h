@@ -128,6 +128,10 @@ void DrawActorSprites(int slot);
 void DrawActorCells(int slot, int base, int frame);
 void DrawActorColumn(int slot, int column, int x, int y, int z, int cell, int mirrored);
 void DrawQuad(int firstSprite, int cell, int x, int y, int mirrored);
+// Level 6's beam falls from where its ship stood before this frame's
+// flight (FlyOffBeatenPart moves a beaten ship first): room pixels.
+inline int BeamOriginX(int slot) { return ActorHp[slot] < 1 ? ActorX[slot] - 2 : ActorX[slot]; }
+inline int BeamOriginY(int slot) { return ActorHp[slot] < 1 ? ActorY[slot] + 2 : ActorY[slot]; }
 
 // Cells of shots, bullets and effects.
 const int CellShot = 51;        // + element: 52 FIRE .. 55 STONE
@@ -172,6 +176,7 @@ extern const StateVar HitState[];
 void HitEnemyWithShots(int slot);
 void TouchPlayer(int slot);
 void HitPlayerWithBullet(int b);
+void HitPlayerWithBeam(int slot);
 void GainExp(int n);
 
 // Boss fights. Slot 1 is the boss's core: the fight is won when its
@@ -180,6 +185,7 @@ void GainExp(int n);
 void BossSetup();
 void BossUpdate();
 void BossDefeated();
+void FlyOffBeatenPart(int slot);
 void SteerToward(int slot, int target, int limit);
 void MoveFine(int fine, int slot, int shift);
 void MoveClamped(int slot);

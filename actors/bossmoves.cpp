@@ -231,10 +231,33 @@ static void Attacker(int i)
     SteerToward(i, 8, 4);
 }
 
+// Level 6's attackers and flagship: a beaten one flies off to the upper
+// right, every frame (in TIME STOP too), and is gone once past the room's
+// top or right. A beam shows from count 8 until count 10 hides it; a ship
+// gone in between takes its beam along.
+void FlyOffBeatenPart(int slot)
+{
+    if (slot < 0 || slot >= ActorSlots)
+        return;
+    int kind = ActorKind[slot];
+    if (kind < KindDiver || kind > KindFlagship || ActorHp[slot] >= 1)
+        return;
+    ActorX[slot] += 2;
+    ActorY[slot] -= 2;
+    if (ActorX[slot] <= 240 && ActorY[slot] >= 16)
+        return;
+    if (kind == KindBeamer && (ActorAnim[slot] == 8 || ActorAnim[slot] == 9))
+        for (int n = BeamSprite; n <= BeamLastSprite; n++)
+            HideSprite(n);
+    ActorKind[slot] = KindEmpty;
+    ActorHp[slot] = HpUntouchable;
+    EnemiesLeft--;
+}
+
 // Level 6: a shooting stage seen from below, in waves. ActorAnim[1] counts
 // the waves, ActorAnim[8] times the current one (a wave not cleared in 500
 // steps loses its attackers), EnemiesLeft counts what is left of it; a
-// beaten attacker flies off and is counted when it leaves (draw.cpp).
+// beaten attacker flies off and is counted when it leaves (FlyOffBeatenPart).
 static void Waves()
 {
     if (Every(4)) {

@@ -10,7 +10,6 @@
 #include "driver/frame.h"
 #include "field/field.h"
 #include "magic/magic.h"
-#include "save/save.h"
 #include "sound/sound.h"
 
 // One turn of a circle of radius 12; entries i and i + 8 are a quarter
@@ -95,10 +94,12 @@ static void DrawMirroredRows(int firstRows, int rows, int cell, int sprite, int 
 }
 
 // Kind 124's beam, fired straight down once per 64 frames. It is drawn
-// under the ship's own two columns, where it hurts (the hero within 8
-// pixels of the ship's x), not a column further left.
-static void DrawBeam(int slot, int x, int y)
+// under the ship's own two columns, where it hurts (HitPlayerWithBeam),
+// not a column further left.
+static void DrawBeam(int slot)
 {
+    int x = BeamOriginX(slot) - ScrollX;
+    int y = BeamOriginY(slot) - ScrollY;
     if (ActorAnim[slot] == 8 && y > 8) {
         PlaySe(SoundBeam);
         for (int j = 0; j < 16; j++)
@@ -106,42 +107,20 @@ static void DrawBeam(int slot, int x, int y)
                 if (y + 8 * j < 144)
                     SetSprite(BeamSprite + j + 16 * k, k ? 367 | CellMirrorX : 367,
                               x + 8 * k + 8, y + 8 * j + 12);
-        int d = ActorX[0] - ActorX[slot];
-        if (d < 0)
-            d = -d;
-        if (d < 8 && ActorHurt[0] < 1 && ActorZ[0] >= 0) {
-            PlayerHp -= TestFlag(FlagItems, ItemArmour) ? 2 : 3;
-            ActorHurt[0] = 100;
-        }
     }
     if (ActorAnim[slot] == 10)
         for (int n = BeamSprite; n <= BeamLastSprite; n++)
             HideSprite(n);
 }
 
-// Kinds 123-126: a beaten part flies off to the upper right and is gone.
-static void DrawBossPart(int slot, int x, int y)
+// Kinds 123-126, level 6's attackers and flagship; a beaten one flies off
+// (FlyOffBeatenPart).
+static void DrawBossPart(int slot)
 {
     int kind = ActorKind[slot];
-    if (ActorHp[slot] < 1) {
-        ActorX[slot] += 2;
-        ActorY[slot] -= 2;
-        if (ActorX[slot] > 240 || ActorY[slot] < 16) {
-            // A beam shows from count 8 until count 10 hides it; a ship
-            // gone in between takes its beam along.
-            if (kind == 124 && (ActorAnim[slot] == 8 || ActorAnim[slot] == 9))
-                for (int n = BeamSprite; n <= BeamLastSprite; n++)
-                    HideSprite(n);
-            ActorKind[slot] = KindEmpty;
-            ActorHp[slot] = HpUntouchable;
-            EnemiesLeft--;
-            HideBody(slot);
-            return;
-        }
-    }
     DrawActorCells(slot, 4 * kind - 124, 0);
-    if (kind == 124)
-        DrawBeam(slot, x, y);
+    if (kind == KindBeamer)
+        DrawBeam(slot);
 }
 
 static void DrawBossFigure(int slot, int x, int y)
@@ -200,7 +179,7 @@ static void DrawBossFigure(int slot, int x, int y)
     case 124:
     case 125:
     case 126:
-        DrawBossPart(slot, x, y);
+        DrawBossPart(slot);
         break;
     case 127:
         for (int i = 1; i <= 15; i++)
@@ -297,6 +276,8 @@ void DrawActorSprites(int slot)
     int x = ActorX[slot] - ScrollX;
     int y = ActorY[slot] - ScrollY;
 
+    // The blink's count runs down wherever the slot is shown, the pause
+    // menu and the game over included, so it stays with the drawing.
     if (ActorHurt[slot] > 0)
         ActorHurt[slot]--;
     if (ActorKind[slot] == KindEmpty)

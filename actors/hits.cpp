@@ -262,6 +262,20 @@ void HitPlayerWithBullet(int b)
         }
 }
 
+// Level 6's beam, while it shows below the ship (count 8): a hero on the
+// ground within 8 pixels of the ship's x is hurt, less with the armour. It
+// is tested where the ship is drawn, each frame, in TIME STOP too.
+void HitPlayerWithBeam(int slot)
+{
+    if (slot < 0 || slot >= ActorSlots || ActorKind[slot] != KindBeamer || ActorAnim[slot] != 8 ||
+        BeamOriginY(slot) - ScrollY <= 8)
+        return;
+    if (Abs(ActorX[0] - ActorX[slot]) < 8 && ActorHurt[0] < 1 && ActorZ[0] >= 0) {
+        PlayerHp -= TestFlag(FlagItems, ItemArmour) ? 2 : 3;
+        ActorHurt[0] = 100;
+    }
+}
+
 // A full gauge refills health; what went past it is lost.
 void GainExp(int n)
 {

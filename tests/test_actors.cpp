@@ -341,8 +341,10 @@ TEST_F(FieldTest, BossFiguresStayInTheSpriteTable)
     ActorX[4] = 230;
     ActorY[4] = 100;
     EnemiesLeft = 3;
-    for (int i = 0; i < 10; i++)
+    for (int i = 0; i < 10; i++) {
+        FlyOffBeatenPart(4);
         DrawActorSprites(4);
+    }
     EXPECT_EQ(ActorKind[4], KindEmpty);
     EXPECT_EQ(ActorHp[4], HpUntouchable);
     EXPECT_EQ(EnemiesLeft, 2);
@@ -358,6 +360,7 @@ TEST_F(FieldTest, BossFiguresStayInTheSpriteTable)
     ActorHurt[0] = 0;
     PlayerHp = 20;
     DrawActorSprites(3);
+    HitPlayerWithBeam(3);
     EXPECT_EQ(PlayerHp, 17);
     EXPECT_EQ(ActorHurt[0], 100);
     EXPECT_EQ(Sprites[BeamSprite][SpriteWord], 367);

@@ -861,18 +861,33 @@ TEST_F(Bosses, TheBeamFallsFromUnderTheShip)
     ActorX[0] = 100, ActorY[0] = 120, ActorZ[0] = 0, ActorHurt[0] = 0;
     int hp = PlayerHp;
     DrawActorSprites(2);
+    HitPlayerWithBeam(2);
     EXPECT_LT(PlayerHp, hp);
     for (int k = 0; k < 2; k++)
         EXPECT_EQ(Sprites[BeamSprite + 16 * k][SpriteX], Sprites[SlotBodySprite(2) + k][SpriteX]) << k;
+
+    // Beaten, it flies 2 right and 2 up a frame; the beam it fires falls
+    // from where it stood before the frame's flight.
+    ActorHp[2] = 0;
+    FlyOffBeatenPart(2);
+    DrawActorSprites(2);
+    EXPECT_EQ(ActorX[2], 102);
+    EXPECT_EQ(Sprites[SlotBodySprite(2)][SpriteX], 110);
+    EXPECT_EQ(Sprites[BeamSprite][SpriteX], 108);
+    EXPECT_EQ(Sprites[BeamSprite][SpriteY], 40 + 12);
 
     // Shot down while its beam shows, it flies off before count 10 would
     // hide the beam: the beam goes with it.
     ActorX[2] = 236;
     ActorHp[2] = 0;
     ActorAnim[2] = 9;
-    for (int i = 0; i < 3; i++)
+    int left = EnemiesLeft;
+    for (int i = 0; i < 3; i++) {
+        FlyOffBeatenPart(2);
         DrawActorSprites(2);
+    }
     ASSERT_EQ(ActorKind[2], KindEmpty);
+    EXPECT_EQ(EnemiesLeft, left - 1);
     for (int n = BeamSprite; n <= BeamLastSprite; n++)
         EXPECT_EQ(Sprites[n][SpriteWord], CellBlank) << n;
 }

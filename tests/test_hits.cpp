@@ -275,6 +275,50 @@ TEST_F(Hits, TouchingEnemiesHurtsWhileNotBlinking)
     EXPECT_EQ(PlayerHp, 28);
 }
 
+// Level 6's beam, drawn at the ship's count 8, hurts a hero on the ground
+// within 8 pixels of the ship's x; a beaten ship that flew off this frame
+// fires from where it stood before (ScrollY 60: screen row 8 is room 68).
+TEST_F(Hits, LevelSixBeamHurtsTheHeroBelowTheShip)
+{
+    BossFight = 1;
+    LevelIndex = 5;
+    struct Case {
+        int offX, z, hurt, anim, shipY, shipHp, armour, lost;
+    } cases[] = {
+        { 4, 0, 0, 8, 100, 20, 0, 3 },
+        { 4, 0, 0, 8, 100, 20, 1, 2 },    // the armour
+        { -7, 0, 0, 8, 100, 20, 0, 3 },
+        { 8, 0, 0, 8, 100, 20, 0, 0 },    // beside the beam
+        { -8, 0, 0, 8, 100, 20, 1, 0 },
+        { 0, -1, 0, 8, 100, 20, 0, 0 },   // in a jump
+        { 0, 0, 1, 8, 100, 20, 0, 0 },    // still blinking
+        { 0, 0, 0, 7, 100, 20, 0, 0 },    // the beam is out at count 8 only
+        { 0, 0, 0, 9, 100, 20, 0, 0 },
+        { 0, 0, 0, 8, 69, 20, 1, 2 },     // the ship just below screen row 8
+        { 0, 0, 0, 8, 68, 20, 0, 0 },     // at it: no beam
+        { 0, 0, 0, 8, 67, 0, 0, 3 },      // beaten, from row 69 before its flight
+        { 0, 0, 0, 8, 66, 0, 0, 0 },
+    };
+    for (const Case &c : cases) {
+        PlayerHp = 20;
+        ProgressFlags[FlagItems] = c.armour ? 1 << ItemArmour : 0;
+        ActorHurt[0] = c.hurt;
+        ActorZ[0] = c.z;
+        Put(3, KindBeamer, ActorX[0] - c.offX, c.shipY, c.shipHp);
+        ActorAnim[3] = c.anim;
+        HitPlayerWithBeam(3);
+        EXPECT_EQ(PlayerHp, 20 - c.lost) << c.offX << " " << c.z << " " << c.anim << " " << c.shipY;
+        EXPECT_EQ(ActorHurt[0], c.lost ? 100 : c.hurt);
+    }
+    // Only the beamer fires one.
+    ActorHurt[0] = 0;
+    ActorZ[0] = 0;
+    Put(3, KindDiver, ActorX[0], 100, 20);
+    ActorAnim[3] = 8;
+    HitPlayerWithBeam(3);
+    EXPECT_EQ(PlayerHp, 20);
+}
+
 TEST_F(Hits, GuardianElevenIsHurtOnlyByRamming)
 {
     WeaponLevel = 3;
