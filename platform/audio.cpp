@@ -23,7 +23,10 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
+#include <new>
 #include <mutex>
 #include <thread>
 
@@ -86,6 +89,21 @@ static std::mutex DecoderWake;
 static std::condition_variable DecoderCv;
 static bool DecoderStop = false;
 
+// Why the last LoadSound gave -1; "" when the file was simply not there.
+static char LoadError[200];
+
+static bool Refuse(const char *format, ...) __attribute__((format(printf, 1, 2)));
+static bool Refuse(const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(LoadError, sizeof LoadError, format, args);
+    va_end(args);
+    return false;
+}
+
+const char *SoundLoadError() { return LoadError; }
+
 static SoundSlot *FindSlot(int handle)
 {
     if (handle < 1 || handle > MaxSounds)
@@ -128,17 +146,23 @@ static long MemTell(void *source)
 
 static const ov_callbacks MemCallbacks = {MemRead, MemSeek, nullptr, MemTell};
 
-static bool OpenVorbis(SoundSlot *s)
+// The length is the file's own word (its last page's), known before a
+// sample is decoded; a sound longer than `seconds` is refused.
+static bool OpenVorbis(SoundSlot *s, int seconds, const char *kind)
 {
     s->filePos = 0;
     if (ov_open_callbacks(s, &s->vf, nullptr, 0, MemCallbacks) != 0)
-        return false;
+        return Refuse("not an Ogg Vorbis sound that can be read");
     s->vfOpen = true;
     vorbis_info *info = ov_info(&s->vf, -1);
     s->totalSamples = ov_pcm_total(&s->vf, -1);
-    if (!info || info->rate < 1000 || info->rate > 384000 || info->channels < 1 ||
-        info->channels > 8 || s->totalSamples <= 0)
-        return false;
+    if (!info || info->rate < 1000 || info->rate > 384000 || info->channels < 1 || info->channels > 8)
+        return Refuse("an Ogg Vorbis sound of a rate or a number of channels that is not played");
+    if (s->totalSamples <= 0)
+        return Refuse("an Ogg Vorbis sound with no length");
+    if (s->totalSamples > (ogg_int64_t)seconds * info->rate)
+        return Refuse("an Ogg Vorbis sound of %lld s, where %s may last %d s",
+                      (long long)(s->totalSamples / info->rate), kind, seconds);
     s->fileRate = (int)info->rate;
     s->channels = info->channels;
     return true;
@@ -224,13 +248,19 @@ static bool LoadWav(SoundSlot *s, std::vector<unsigned char> &bytes)
     Uint8 *buf = nullptr;
     Uint32 len = 0;
     if (!SDL_LoadWAV_RW(rw, 1, &wav, &buf, &len))
-        return false;
+        return Refuse("not a WAV sound that can be read (%s)", SDL_GetError());
     int frameBytes = SDL_AUDIO_BITSIZE(wav.format) / 8 * wav.channels;
     // The rates and channels an Ogg may have (OpenVorbis): SDL's converter
     // miscounts its buffers for rates far outside them.
-    bool ok = frameBytes > 0 && wav.freq >= 1000 && wav.freq <= 384000 && wav.channels <= 8 &&
-              ConvertWhole(buf, (int)(len / frameBytes * frameBytes), wav.format, wav.channels,
-                           wav.freq, s->pcm);
+    bool ok = false;
+    if (frameBytes <= 0 || wav.freq < 1000 || wav.freq > 384000 || wav.channels > 8)
+        Refuse("a WAV sound of a rate or a number of channels that is not played");
+    else if (len / frameBytes > (Uint32)EffectSecondsLimit * (Uint32)wav.freq)
+        Refuse("a WAV sound of %u s, where a sound decoded whole may last %d s",
+               (unsigned)(len / frameBytes / wav.freq), EffectSecondsLimit);
+    else if (!(ok = ConvertWhole(buf, (int)(len / frameBytes * frameBytes), wav.format, wav.channels,
+                                 wav.freq, s->pcm)))
+        Refuse("a WAV sound that cannot be converted (%s)", SDL_GetError());
     s->fileRate = wav.freq;
     SDL_FreeWAV(buf);
     return ok;
@@ -239,15 +269,24 @@ static bool LoadWav(SoundSlot *s, std::vector<unsigned char> &bytes)
 // An Ogg decoded whole (an effect given as Ogg).
 static bool LoadOggWhole(SoundSlot *s)
 {
-    if (!OpenVorbis(s))
+    if (!OpenVorbis(s, EffectSecondsLimit, "a sound decoded whole"))
         return false;
+    // The stated length may lie: the decode stops at the limit all the same.
+    const size_t most = (size_t)EffectSecondsLimit * s->fileRate * s->channels;
     std::vector<int16_t> raw;
     int16_t buf[4096];
     long got;
-    while ((got = DecodeSome(s, buf, sizeof buf, false)) > 0)
+    while (raw.size() <= most && (got = DecodeSome(s, buf, sizeof buf, false)) > 0)
         raw.insert(raw.end(), buf, buf + got / 2);
-    bool ok = !raw.empty() && ConvertWhole(raw.data(), (int)(raw.size() * 2), AUDIO_S16SYS,
-                                           s->channels, s->fileRate, s->pcm);
+    bool ok = false;
+    if (raw.size() > most)
+        Refuse("an Ogg Vorbis sound longer than it says, where a sound decoded whole may last %d s",
+               EffectSecondsLimit);
+    else if (raw.empty())
+        Refuse("an Ogg Vorbis sound that decodes to nothing");
+    else if (!(ok = ConvertWhole(raw.data(), (int)(raw.size() * 2), AUDIO_S16SYS, s->channels,
+                                 s->fileRate, s->pcm)))
+        Refuse("an Ogg Vorbis sound that cannot be converted (%s)", SDL_GetError());
     ov_clear(&s->vf);
     s->vfOpen = false;
     s->file.clear();
@@ -257,13 +296,13 @@ static bool LoadOggWhole(SoundSlot *s)
 
 static bool OpenStream(SoundSlot *s)
 {
-    if (!OpenVorbis(s))
+    if (!OpenVorbis(s, TrackSecondsLimit, "a track"))
         return false;
     if (s->channels != 2 || s->fileRate != Rate) {
         s->convert = SDL_NewAudioStream(AUDIO_S16SYS, (Uint8)s->channels, s->fileRate,
                                         AUDIO_S16SYS, 2, Rate);
         if (!s->convert)
-            return false;
+            return Refuse("an Ogg Vorbis sound that cannot be converted (%s)", SDL_GetError());
     }
     s->ring.assign(RingFrames * 2, 0);
     return true;
@@ -577,38 +616,54 @@ int SetSoundLoadMode(int mode)
     return 0;
 }
 
+static bool Decode(SoundSlot *s, std::vector<unsigned char> &bytes, int *kind)
+{
+    bool isOgg = bytes.size() >= 12 && std::memcmp(bytes.data(), "OggS", 4) == 0;
+    bool isWav = bytes.size() >= 12 && std::memcmp(bytes.data(), "RIFF", 4) == 0;
+    *kind = SlotMemory;
+    if (isWav)
+        return LoadWav(s, bytes);
+    if (!isOgg)
+        return Refuse("neither a WAV nor an Ogg Vorbis sound");
+    s->file = std::move(bytes);
+    if (LoadMode == 2 || LoadMode == 3) {
+        *kind = SlotStream;
+        return OpenStream(s);
+    }
+    return LoadOggWhole(s);
+}
+
 int LoadSound(const char *file, int buffers, int)
 {
+    LoadError[0] = 0;
     if (!AudioReady || !file)
         return -1;
     int index = -1;
     for (int i = 0; i < MaxSounds && index < 0; i++)
         if (Slots[i].kind.load() == SlotFree)
             index = i;
-    if (index < 0)
+    if (index < 0) {
+        Refuse("every one of the %d sounds' places is taken", MaxSounds);
         return -1;
+    }
     std::vector<unsigned char> bytes;
-    if (!KitReadFile(file, bytes) || bytes.size() < 12)
+    bool stream = LoadMode == 2 || LoadMode == 3;
+    if (!KitReadFile(file, bytes, stream ? TrackFileLimit : EffectFileLimit)) {
+        if (std::strcmp(FileReadError(), "not found") != 0)
+            Refuse("%s", FileReadError());
         return -1;
+    }
     SoundSlot *s = &Slots[index];
-    bool isOgg = std::memcmp(bytes.data(), "OggS", 4) == 0;
-    bool isWav = std::memcmp(bytes.data(), "RIFF", 4) == 0;
-    bool ok = false;
     int kind = SlotMemory;
-    if (isWav) {
-        ok = LoadWav(s, bytes);
-    } else if (isOgg) {
-        s->file = std::move(bytes);
-        if (LoadMode == 2 || LoadMode == 3) {
-            kind = SlotStream;
-            ok = OpenStream(s);
-        } else {
-            ok = LoadOggWhole(s);
-        }
+    bool ok = false;
+    try {
+        ok = Decode(s, bytes, &kind);
+    } catch (const std::bad_alloc &) {
+        Refuse("not enough memory to decode it");
     }
     if (ok && kind == SlotMemory) {
         s->frames = (int64_t)s->pcm.size() / 2;
-        ok = s->frames > 0;
+        ok = s->frames > 0 || Refuse("a sound that decodes to nothing");
     }
     if (!ok) {
         FreeSlot(s);

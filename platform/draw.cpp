@@ -705,8 +705,8 @@ int LoadDividedImage(const char *file, int count, int columns, int rows,
         rows > 4096 || width > 256 || height > 256 || count > columns * rows || !slots)
         return Refuse("cannot be cut that way");
     std::vector<unsigned char> bytes;
-    if (!KitReadFile(file, bytes))
-        return Refuse("not found");
+    if (!KitReadFile(file, bytes, TileSheetFileLimit))
+        return Refuse(FileReadError());
     png_image png;
     std::memset(&png, 0, sizeof png);
     png.version = PNG_IMAGE_VERSION;

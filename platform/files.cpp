@@ -4,6 +4,7 @@
 // the archive is bounds-checked; a damaged archive reads as missing files.
 #include "platform/platform.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -12,6 +13,7 @@
 
 #if defined(_WIN32)
 #include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
 
 std::wstring WidePath(const char *utf8);   // process.cpp
@@ -79,19 +81,111 @@ void ArchiveCrypt(unsigned char *data, size_t size, size_t position, const char 
     }
 }
 
-static bool ReadWholeFile(const std::string &path, std::vector<unsigned char> &out)
+// --- whole files, each within a limit -------------------------------------
+
+static char ReadError[200];
+
+const char *FileReadError() { return ReadError; }
+
+static bool Refused(const char *why)
 {
-    FILE *f = OpenFileUtf8(path.c_str(), "rb");
-    if (!f)
-        return false;
+    std::snprintf(ReadError, sizeof ReadError, "%s", why);
+    return false;
+}
+
+static void SayBytes(char *out, size_t size, unsigned long long bytes)
+{
+    if (bytes >= (1ull << 20) && bytes % (1ull << 20) == 0)
+        std::snprintf(out, size, "%llu MB", bytes >> 20);
+    else if (bytes >= 1024 && bytes % 1024 == 0)
+        std::snprintf(out, size, "%llu KB", bytes >> 10);
+    else
+        std::snprintf(out, size, "%llu bytes", bytes);
+}
+
+static bool TooLarge(unsigned long long limit)
+{
+    char amount[40];
+    SayBytes(amount, sizeof amount, limit);
+    std::snprintf(ReadError, sizeof ReadError, "larger than the %s a file of its kind may hold", amount);
+    return false;
+}
+
+// The type and the size are those of what was opened, not of a name
+// looked at before: a pipe, a device or a folder is refused without a
+// byte read (a pipe would wait for ever, /dev/zero never ends), and a file
+// larger than the limit before it is read whole. A file that grows while
+// it is read is cut off at the limit and refused all the same.
+template <typename Bytes>
+static bool ReadLimited(const char *name, size_t limit, Bytes &out)
+{
+    ReadError[0] = 0;
     out.clear();
+    if (!name || !*name)
+        return Refused("no file named");
+#if defined(_WIN32)
+    FILE *f = OpenFileUtf8(name, "rb");
+    if (!f)
+        return Refused(errno == ENOENT ? "not found" : std::strerror(errno));
+    struct _stat64 st;
+    if (_fstat64(_fileno(f), &st) != 0 || !(st.st_mode & _S_IFREG)) {
+        bool folder = _fstat64(_fileno(f), &st) == 0 && (st.st_mode & _S_IFDIR);
+        std::fclose(f);
+        return Refused(folder ? "a folder, not a file" : "not a regular file");
+    }
+#else
+    int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return Refused(errno == ENOENT ? "not found" : std::strerror(errno));
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        bool folder = S_ISDIR(st.st_mode);
+        close(fd);
+        return Refused(folder ? "a folder, not a file" : "not a regular file (a device, a pipe or a socket)");
+    }
+    FILE *f = fdopen(fd, "rb");
+    if (!f) {
+        close(fd);
+        return Refused(std::strerror(errno));
+    }
+#endif
+    if ((unsigned long long)st.st_size > limit) {
+        std::fclose(f);
+        return TooLarge(limit);
+    }
+    out.reserve((size_t)st.st_size);
     unsigned char buf[65536];
     size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+    bool over = false;
+    while (!over && (n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+        if (n > limit - out.size()) {
+            over = true;
+            break;
+        }
         out.insert(out.end(), buf, buf + n);
-    bool ok = !std::ferror(f);
+    }
+    bool failed = std::ferror(f) != 0;
+    int error = errno;
     std::fclose(f);
-    return ok;
+    if (over) {
+        out.clear();
+        return TooLarge(limit);
+    }
+    if (failed) {
+        out.clear();
+        return Refused(std::strerror(error));
+    }
+    return true;
+}
+
+bool ReadWholeFile(const char *name, size_t limit, std::vector<unsigned char> &out)
+{
+    return ReadLimited(name, limit, out);
+}
+
+bool ReadWholeFile(const char *name, size_t limit, std::string &out)
+{
+    return ReadLimited(name, limit, out);
 }
 
 static uint32_t ReadU32(const std::vector<unsigned char> &d, size_t at)
@@ -128,8 +222,10 @@ static void ParseArchive(LoadedArchive &a)
 }
 
 // `root` is "" for the working folder, or a search folder ending in '/'.
-static bool ReadFromArchive(const std::string &root, const std::string &name, std::vector<unsigned char> &out)
+static bool ReadFromArchive(const std::string &root, const std::string &name,
+                            std::vector<unsigned char> &out, size_t limit)
 {
+    Refused("not found");
     size_t slash = name.find('/');
     if (slash == std::string::npos || slash == 0)
         return false;
@@ -137,8 +233,13 @@ static bool ReadFromArchive(const std::string &root, const std::string &name, st
     LoadedArchive &a = Archives[folder];
     if (!a.tried) {
         a.tried = true;
-        if (ReadWholeFile(folder + "." + ArchiveExt, a.data))
+        std::string file = folder + "." + ArchiveExt;
+        if (ReadWholeFile(file.c_str(), ArchiveFileLimit, a.data))
             ParseArchive(a);
+        else if (std::strcmp(ReadError, "not found") != 0)
+            // Said once: every file it holds reads as missing from now on.
+            std::fprintf(stderr, "quarrowind: cannot use the archive %s: %s\n", file.c_str(), ReadError);
+        Refused("not found");
     }
     if (!a.valid)
         return false;
@@ -146,6 +247,8 @@ static bool ReadFromArchive(const std::string &root, const std::string &name, st
     if (it == a.entries.end())
         return false;
     const ArchiveEntry &e = it->second;
+    if (e.size > limit)
+        return TooLarge(limit);
     const unsigned char *p = a.data.data() + e.offset;
     if (ArchiveCrc32(p, e.size) != e.crc)
         return false;
@@ -153,10 +256,20 @@ static bool ReadFromArchive(const std::string &root, const std::string &name, st
     return true;
 }
 
-bool KitReadFile(const char *name, std::vector<unsigned char> &out)
+// A file of the folder that is there but refused is not looked for in the
+// archive: the player put it there, and should hear why it is not used.
+static int ReadFromFolder(const std::string &path, size_t limit, std::vector<unsigned char> &out)
 {
+    if (ReadWholeFile(path.c_str(), limit, out))
+        return 1;
+    return std::strcmp(ReadError, "not found") == 0 ? 0 : -1;
+}
+
+bool KitReadFile(const char *name, std::vector<unsigned char> &out, size_t limit)
+{
+    ReadError[0] = 0;
     if (!name || !*name)
-        return false;
+        return Refused("not found");
     std::string path(name);
     for (char &c : path)
         if (c == '\\')
@@ -164,12 +277,18 @@ bool KitReadFile(const char *name, std::vector<unsigned char> &out)
     // Only names inside the working folder: the data is ours, not a path
     // from outside, but keep it that way.
     if (path[0] == '/' || path.find("..") != std::string::npos)
-        return false;
-    if (ReadWholeFile(path, out) || (ArchiveOn && ReadFromArchive("", path, out)))
-        return true;
-    if (SearchFolder.empty())
-        return false;
-    return ReadWholeFile(SearchFolder + path, out) || (ArchiveOn && ReadFromArchive(SearchFolder, path, out));
+        return Refused("not found");
+    std::string roots[2] = {"", SearchFolder};
+    for (int i = 0; i < (SearchFolder.empty() ? 1 : 2); i++) {
+        int got = ReadFromFolder(roots[i] + path, limit, out);
+        if (got != 0)
+            return got > 0;
+        if (ArchiveOn && ReadFromArchive(roots[i], path, out, limit))
+            return true;
+        if (std::strcmp(ReadError, "not found") != 0)
+            return false;
+    }
+    return Refused("not found");
 }
 
 void SetDataSearchFolder(const char *folder)

@@ -8,6 +8,12 @@
 
 #include <SDL.h>
 
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
 struct Joypad {
     SDL_Joystick *stick;            // open in either case
     SDL_GameController *layout;     // null for a plain joystick
@@ -19,11 +25,61 @@ static Joypad Joypads[4];
 static const int DeadZone = 12000;
 static const int TriggerDown = 16000;
 
+// SDL looks through every mapping it holds as it adds one, so a file of n
+// lines costs n squared (40,000 lines, eight seconds of start). Read here
+// instead: the lines of this system, one for each pad (the last, as SDL
+// would keep it), and no more than any database of real pads holds.
+const int MaxPadMappings = 4000;
+
+static void AddPadMappings(const char *file)
+{
+    std::string text;
+    if (!ReadWholeFile(file, PadDatabaseLimit, text)) {
+        if (std::strcmp(FileReadError(), "not found") != 0)
+            std::fprintf(stderr, "quarrowind: cannot use the pads' mappings %s: %s\n", file, FileReadError());
+        return;
+    }
+    const std::string platform = std::string("platform:") + SDL_GetPlatform() + ",";
+    std::vector<std::string> lines;
+    std::unordered_map<std::string, size_t> byGuid;   // a pad's place in `lines`
+    bool dropped = false;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(at, end - at);
+        at = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        size_t comma = line.find(',');
+        if (line.empty() || line[0] == '#' || comma == std::string::npos)
+            continue;
+        size_t field = line.find("platform:");
+        if (field == std::string::npos ||
+            SDL_strncasecmp(line.c_str() + field, platform.c_str(), platform.size()) != 0)
+            continue;
+        auto it = byGuid.find(line.substr(0, comma));
+        if (it != byGuid.end())
+            lines[it->second] = std::move(line);
+        else if (lines.size() < (size_t)MaxPadMappings) {
+            byGuid.emplace(line.substr(0, comma), lines.size());
+            lines.push_back(std::move(line));
+        } else {
+            dropped = true;
+        }
+    }
+    if (dropped)
+        std::fprintf(stderr, "quarrowind: %s: more than %d pads' mappings for %s; the first %d are taken\n",
+                     file, MaxPadMappings, SDL_GetPlatform(), MaxPadMappings);
+    for (const std::string &line : lines)
+        SDL_GameControllerAddMapping(line.c_str());
+}
+
 void StartJoypads()
 {
     // Mappings a player added; SDL reads SDL_GAMECONTROLLERCONFIG itself.
     // They must be in before the pads are opened, which decides their kind.
-    SDL_GameControllerAddMappingsFromFile("gamecontrollerdb.txt");
+    AddPadMappings("gamecontrollerdb.txt");
     OpenJoypads();
 }
 

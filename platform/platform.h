@@ -303,10 +303,37 @@ void EndJoypads();
 int JoypadWord(int slot);                     // slot 0-3's button word; 0 when empty
 
 // ---------------------------------------------------------------------------
+// Files from outside are read whole, each within the limit of its kind,
+// known before a byte is read; anything but a regular file (a folder, a
+// pipe, a device) is refused.
+
+const size_t TileSheetFileLimit = 40u << 20;  // a 2048 x 2048 sheet, 16 bits a channel, stored
+const size_t EffectFileLimit = 16u << 20;     // an effect, WAV or Ogg
+const size_t TrackFileLimit = 64u << 20;      // a music track, held whole while it streams
+const size_t ArchiveFileLimit = 256u << 20;   // the whole data folder in one
+const size_t ReplayFileLimit = 32u << 20;     // hundreds of hours as --record writes them
+const size_t StateFileLimit = 4u << 20;       // a dump is some 22 KB
+const size_t PadDatabaseLimit = 4u << 20;     // gamecontrollerdb.txt; SDL's own is some 600 KB
+
+// Decoded sounds, in seconds at the file's rate.
+const int EffectSecondsLimit = 30;
+const int TrackSecondsLimit = 3600;
+
+// A file of the player's (a replay, a state file, the pads' database):
+// false with the reason in FileReadError().
+bool ReadWholeFile(const char *name, size_t limit, std::vector<unsigned char> &out);
+bool ReadWholeFile(const char *name, size_t limit, std::string &out);
+// Why the last read gave false: "not found", "a folder, not a file",
+// "not a regular file (...)", "larger than the 4 MB a file of its kind may
+// hold", or the system's own words.
+const char *FileReadError();
+
 // Files of the data folder: names may use '\' or '/'. The folder is
 // preferred; otherwise the keyed archive "<folder>.dat" is read.
-// false when the file is in neither (a damaged archive reads as missing).
-bool KitReadFile(const char *name, std::vector<unsigned char> &out);
+// false when the file is in neither (a damaged archive reads as missing,
+// one it cannot read is said once on stderr), or when the folder's file is
+// refused (FileReadError says why; the archive is then not looked at).
+bool KitReadFile(const char *name, std::vector<unsigned char> &out, size_t limit = TrackFileLimit);
 
 // The installed program's data folder, searched after the working folder
 // (folder, then archive) for what the working folder lacks. Unset: none.
@@ -331,7 +358,13 @@ uint32_t ArchiveCrc32(const unsigned char *data, size_t size);
 // Levels are hundredths of a decibel: 10000 is the sound's own loudness.
 
 int SetSoundLoadMode(int mode);               // 0 decode whole, 3 stream
+// A sound decoded whole (mode 0, or any WAV) may last EffectSecondsLimit,
+// a stream TrackSecondsLimit; longer ones are refused before decoding.
 int LoadSound(const char *file, int buffers, int option);
+// Why the last LoadSound gave -1: "" when the file is in neither the
+// folder nor the archive (the usual way to a silent sound), else one
+// clause ("an Ogg Vorbis sound of 11300 s, where ...").
+const char *SoundLoadError();
 int StartSound(int handle, int mode, int fromStart);  // mode 1 once, 3 loop
 int HaltSound(int handle);
 int IsSoundPlaying(int handle);               // 1, 0, or -1 for an invalid handle

@@ -43,22 +43,39 @@ constinit const StateVar SoundState[] = {
     {},
 };
 
+// A missing file is the usual way to a silent sound and goes unsaid; a
+// file that is there and refused is said, so that whoever put it there
+// learns why nothing plays.
+static void SayRefused(const char *name, const char *why, int handle)
+{
+    if (why[0])
+        std::fprintf(stderr, "quarrowind: cannot use the sound %s: %s; %s\n", name, why,
+                     handle == -1 ? "it stays silent" : "the Ogg file plays instead");
+}
+
 void LoadSounds()
 {
-    char name[32];
+    char name[32], why[200];
     SetSoundLoadMode(0);
     for (int n = 0; n < EffectCount; n++) {
         std::snprintf(name, sizeof name, "qddat\\se%02d.wav", n);
         EffectHandles[n] = LoadSound(name, 3, -1);
         if (EffectHandles[n] == -1) {
+            std::snprintf(why, sizeof why, "%s", SoundLoadError());
             std::snprintf(name, sizeof name, "qddat\\se%02d.ogg", n);
             EffectHandles[n] = LoadSound(name, 3, -1);
+            if (EffectHandles[n] == -1)
+                SayRefused(name, SoundLoadError(), -1);
+            std::snprintf(name, sizeof name, "qddat\\se%02d.wav", n);
+            SayRefused(name, why, EffectHandles[n]);
         }
     }
     SetSoundLoadMode(3);
     for (int n = 0; n < TrackCount; n++) {
         std::snprintf(name, sizeof name, "qddat\\qdbgm%02d.ogg", n);
         TrackHandles[n] = LoadSound(name, 3, -1);
+        if (TrackHandles[n] == -1)
+            SayRefused(name, SoundLoadError(), -1);
         if (TrackLoopPoint[n] > 0)
             SetSoundLoopPoint(TrackLoopPoint[n], TrackHandles[n]);
     }
