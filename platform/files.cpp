@@ -12,7 +12,9 @@
 #include <zlib.h>
 
 #if defined(_WIN32)
+#include <fcntl.h>
 #include <io.h>
+#include <share.h>
 #include <sys/stat.h>
 #include <windows.h>
 
@@ -111,71 +113,103 @@ static bool TooLarge(unsigned long long limit)
     return false;
 }
 
-// The type and the size are those of what was opened, not of a name
-// looked at before: a pipe, a device or a folder is refused without a
-// byte read (a pipe would wait for ever, /dev/zero never ends), and a file
-// larger than the limit before it is read whole. A file that grows while
-// it is read is cut off at the limit and refused all the same.
-template <typename Bytes>
-static bool ReadLimited(const char *name, size_t limit, Bytes &out)
+// Opens a regular file for reading. The type and the size are those of
+// what was opened, not of a name looked at before: a pipe, a device or a
+// folder is refused without a byte read (a pipe would wait for ever,
+// /dev/zero never ends).
+static FILE *OpenRegular(const char *name, unsigned long long *size)
 {
     ReadError[0] = 0;
-    out.clear();
-    if (!name || !*name)
-        return Refused("no file named");
+    if (!name || !*name) {
+        Refused("no file named");
+        return nullptr;
+    }
 #if defined(_WIN32)
     FILE *f = OpenFileUtf8(name, "rb");
-    if (!f)
-        return Refused(errno == ENOENT ? "not found" : std::strerror(errno));
+    if (!f) {
+        Refused(errno == ENOENT ? "not found" : std::strerror(errno));
+        return nullptr;
+    }
     struct _stat64 st;
-    if (_fstat64(_fileno(f), &st) != 0 || !(st.st_mode & _S_IFREG)) {
-        bool folder = _fstat64(_fileno(f), &st) == 0 && (st.st_mode & _S_IFDIR);
+    bool got = _fstat64(_fileno(f), &st) == 0;
+    if (!got || !(st.st_mode & _S_IFREG)) {
         std::fclose(f);
-        return Refused(folder ? "a folder, not a file" : "not a regular file");
+        Refused(got && (st.st_mode & _S_IFDIR) ? "a folder, not a file" : "not a regular file");
+        return nullptr;
     }
 #else
     int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return Refused(errno == ENOENT ? "not found" : std::strerror(errno));
+    if (fd < 0) {
+        Refused(errno == ENOENT ? "not found" : std::strerror(errno));
+        return nullptr;
+    }
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        bool folder = S_ISDIR(st.st_mode);
+    bool got = fstat(fd, &st) == 0;
+    if (!got || !S_ISREG(st.st_mode)) {
         close(fd);
-        return Refused(folder ? "a folder, not a file" : "not a regular file (a device, a pipe or a socket)");
+        Refused(got && S_ISDIR(st.st_mode) ? "a folder, not a file"
+                                           : "not a regular file (a device, a pipe or a socket)");
+        return nullptr;
     }
     FILE *f = fdopen(fd, "rb");
     if (!f) {
+        Refused(std::strerror(errno));
         close(fd);
-        return Refused(std::strerror(errno));
+        return nullptr;
     }
 #endif
-    if ((unsigned long long)st.st_size > limit) {
+    *size = (unsigned long long)st.st_size;
+    return f;
+}
+
+// A file larger than the limit is refused before it is read; one that
+// grows while it is read is cut off at the limit and refused all the same.
+template <typename Bytes>
+static bool ReadLimited(const char *name, size_t limit, Bytes &out)
+{
+    out.clear();
+    unsigned long long size = 0;
+    FILE *f = OpenRegular(name, &size);
+    if (!f)
+        return false;
+    if (size > limit) {
         std::fclose(f);
         return TooLarge(limit);
     }
-    out.reserve((size_t)st.st_size);
+    out.reserve((size_t)size);
     unsigned char buf[65536];
     size_t n;
     bool over = false;
     while (!over && (n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-        if (n > limit - out.size()) {
-            over = true;
-            break;
-        }
-        out.insert(out.end(), buf, buf + n);
+        over = n > limit - out.size();
+        if (!over)
+            out.insert(out.end(), buf, buf + n);
     }
     bool failed = std::ferror(f) != 0;
     int error = errno;
     std::fclose(f);
-    if (over) {
+    if (over || failed) {
         out.clear();
-        return TooLarge(limit);
-    }
-    if (failed) {
-        out.clear();
-        return Refused(std::strerror(error));
+        return over ? TooLarge(limit) : Refused(std::strerror(error));
     }
     return true;
+}
+
+long ReadFileStart(const char *name, unsigned char *out, size_t size)
+{
+    unsigned long long whole = 0;
+    FILE *f = OpenRegular(name, &whole);
+    if (!f)
+        return -1;
+    size_t n = std::fread(out, 1, size, f);
+    bool failed = n < size && std::ferror(f);
+    int error = errno;
+    std::fclose(f);
+    if (failed) {
+        Refused(std::strerror(error));
+        return -1;
+    }
+    return (long)n;
 }
 
 bool ReadWholeFile(const char *name, size_t limit, std::vector<unsigned char> &out)
@@ -298,6 +332,8 @@ void SetDataSearchFolder(const char *folder)
 
 // --- the save file's system calls -----------------------------------------
 
+// The name's own mark: a link is left as it is (the save renames a file
+// over the link itself, and the file it points to is not the game's).
 void MakeFileWritable(const char *name)
 {
 #if defined(_WIN32)
@@ -306,13 +342,52 @@ void MakeFileWritable(const char *name)
     std::wstring path = WidePath(name);
     DWORD attributes = GetFileAttributesW(path.c_str());
     const DWORD barring = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & barring))
+    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+        (attributes & barring))
         SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
 #else
     struct stat st;
-    if (stat(name, &st) == 0 && !(st.st_mode & S_IWUSR))
+    if (lstat(name, &st) == 0 && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR))
         chmod(name, st.st_mode | S_IWUSR);
 #endif
+}
+
+FILE *CreateFileBeside(const char *name, std::string &made)
+{
+    made.clear();
+#if defined(_WIN32)
+    long pid = (long)GetCurrentProcessId();
+#else
+    long pid = (long)getpid();
+#endif
+    for (int n = 0; n < 100; n++) {
+        std::string path = std::string(name) + "." + std::to_string(pid) + "." + std::to_string(n) + ".tmp";
+#if defined(_WIN32)
+        int fd = -1;
+        if (_wsopen_s(&fd, WidePath(path.c_str()).c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY,
+                      _SH_DENYNO, _S_IREAD | _S_IWRITE) != 0)
+            fd = -1;
+#else
+        int fd = open(path.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_CLOEXEC, 0666);
+#endif
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;   // a link, or what a killed game left: not ours to touch
+            return nullptr;
+        }
+        FILE *f = fdopen(fd, "wb");
+        if (!f) {
+            int error = errno;
+            close(fd);
+            std::remove(path.c_str());
+            errno = error;
+            return nullptr;
+        }
+        made = path;
+        return f;
+    }
+    errno = EEXIST;
+    return nullptr;
 }
 
 bool FlushFileToDisk(FILE *file)
@@ -342,6 +417,31 @@ static void SyncFolderOf(const char *name)
     close(fd);
 }
 #endif
+
+bool PlaceFileDurably(const char *from, const char *to)
+{
+#if defined(_WIN32)
+    return MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+#else
+    // A hard link is made only where the name is free, in one step; the
+    // temporary name then goes. Where the file system has no links, the
+    // rename that refuses to replace.
+    if (link(from, to) == 0) {
+        unlink(from);
+    } else if (errno == EEXIST) {
+        return false;
+    } else {
+#if defined(RENAME_NOREPLACE)
+        if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) != 0)
+            return false;
+#else
+        return false;
+#endif
+    }
+    SyncFolderOf(to);
+    return true;
+#endif
+}
 
 bool ReplaceFileDurably(const char *from, const char *to)
 {

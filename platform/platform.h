@@ -341,9 +341,19 @@ void SetDataSearchFolder(const char *folder);
 
 // The save file's needs of the system, which differ between Windows and
 // the others. Paths here are the player's own files, not the data folder's.
-void MakeFileWritable(const char *name);      // clears a read-only mark, if any
+void MakeFileWritable(const char *name);      // clears a read-only mark, if any; a link is left alone
 bool FlushFileToDisk(FILE *file);             // the written bytes reach the disk
 bool ReplaceFileDurably(const char *from, const char *to);   // rename over, kept through a power cut
+bool PlaceFileDurably(const char *from, const char *to);     // the same where `to` does not exist yet
+// A new file beside `name`, in its folder, made for one write alone:
+// "<name>.<process>.<n>.tmp" with the first n whose name is free, created
+// only where nothing (no file, no link) is, and never through a link; so
+// two games saving at once never write into one file. The name made is in
+// `made`; null (errno set) when none can be made.
+FILE *CreateFileBeside(const char *name, std::string &made);
+// Up to `size` bytes from the start of a regular file: how many were read,
+// or -1 with FileReadError() saying why.
+long ReadFileStart(const char *name, unsigned char *out, size_t size);
 
 // The archive format, shared by the reader and tools/mkarchive.
 // Header: "QWDA" u32 version(1) u32 count; then count entries of

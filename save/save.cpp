@@ -7,8 +7,9 @@
 // little-endian bytes of the file, which game variable it copies and what
 // it may hold. Writing, reading, the limits, the state list and the tests
 // all walk it, so the layout never depends on the compiler's packing.
-// A save replaces the file through a temporary one, so a crash or a full
-// disk mid-write leaves the old save (or the new one) whole.
+// A save replaces the file through a temporary one of its own, so a crash,
+// a full disk or another game saving at the same moment leaves the old
+// save or a new one, whole.
 #include "save/save.h"
 
 #include "actors/actors.h"
@@ -18,6 +19,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 unsigned char ProgressFlags[FlagBytes];
 
@@ -221,59 +223,70 @@ void ContinueSavedGame()
 // ---------------------------------------------------------------------------
 // The file.
 
-static char TempName[4096];
-
-// Writes RecordBytes to "<name>.tmp", forces it to the disk and renames
-// it over the save. On any failure the temporary file goes and the old
-// save stays as it was.
-static void ReplaceSaveFile()
+// Writes RecordBytes to a temporary file of this write's own beside the
+// save, forces it to the disk and renames it over the save (or, creating,
+// to the save's name only while nothing is there). Two games saving at
+// once each write their own file and the later rename wins whole; a link
+// planted under a temporary name is never written through; a link named
+// qdww.sav is replaced, not followed. On any failure the temporary file
+// goes, the old save stays as it was, and false comes back with errno set.
+static bool PutSaveFile(bool replace)
 {
-    int len = std::snprintf(TempName, sizeof TempName, "%s.tmp", SaveFileName);
-    if (len < 0 || len >= (int)sizeof TempName)
-        return;
-    MakeFileWritable(SaveFileName);
-    FILE *f = std::fopen(TempName, "wb");
+    std::string temp;
+    if (replace)
+        MakeFileWritable(SaveFileName);
+    FILE *f = CreateFileBeside(SaveFileName, temp);
     if (!f)
-        return;
+        return false;
+    errno = 0;
     bool ok = std::fwrite(RecordBytes, 1, SaveRecordSize, f) == (size_t)SaveRecordSize;
     ok = FlushFileToDisk(f) && ok;
     ok = std::fclose(f) == 0 && ok;
-    ok = ok && ReplaceFileDurably(TempName, SaveFileName);
-    if (!ok)
-        std::remove(TempName);
+    ok = ok && (replace ? ReplaceFileDurably(temp.c_str(), SaveFileName)
+                        : PlaceFileDurably(temp.c_str(), SaveFileName));
+    if (!ok) {
+        int error = errno ? errno : EIO;
+        std::remove(temp.c_str());
+        errno = error;
+    }
+    return ok;
 }
 
 void LoadSave()
 {
-    FILE *f = std::fopen(SaveFileName, "rb");
-    if (f) {
-        // A short file replaces only the start of the record.
-        size_t n = std::fread(RecordBytes, 1, SaveRecordSize, f);
-        std::fclose(f);
+    // A short file replaces only the start of the record.
+    long n = ReadFileStart(SaveFileName, RecordBytes, SaveRecordSize);
+    if (n >= 0) {
         UnpackSaveRecord(RecordBytes, (int)n);
         return;
     }
     // Only a missing file is created: one that exists but cannot be read
     // is the player's, not ours to overwrite.
-    bool missing = errno == ENOENT;
+    bool missing = std::strcmp(FileReadError(), "not found") == 0;
     KeyShot = DefaultActionMasks[0];
     KeyJump = DefaultActionMasks[1];
     KeyMagic = DefaultActionMasks[2];
     KeyMenu = DefaultActionMasks[3];
-    if (!missing)
+    if (!missing) {
+        std::fprintf(stderr, "quarrowind: cannot read the save file %s: %s; it is left as it is\n",
+                     SaveFileName, FileReadError());
         return;
+    }
     PackSaveRecord(RecordBytes);
-    ReplaceSaveFile();
+    PutSaveFile(false);
 }
 
-void WriteSave()
+bool WriteSave()
 {
     for (const SaveField &f : SaveFields)
         if (f.copy != CopyNever)
             CopyField(f, true);
     SavedFormatMark = FormatMark;
     PackSaveRecord(RecordBytes);
-    ReplaceSaveFile();
+    if (PutSaveFile(true))
+        return true;
+    std::fprintf(stderr, "quarrowind: cannot save to %s: %s\n", SaveFileName, std::strerror(errno));
+    return false;
 }
 
 // A second of play time is 76 field frames.

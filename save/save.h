@@ -109,5 +109,7 @@ extern int PlayHours;                // 0-254
 extern const StateVar SaveState[];
 
 void LoadSave();
-void WriteSave();
+// false, said on stderr, when the save could not be written (the old file
+// then stays as it was).
+bool WriteSave();
 void CountPlayTime();

@@ -62,21 +62,27 @@ int SaveQuitPrompt()
     PutText(11, 10, "SAVEEND");
     PutText(11, 12, "QUIT");
     int choice = 0;   // nothing chosen yet: the cursor stands between the lines
+    bool scored = false;
     for (;;) {
         int b = PressedButtons();
         if (b & ButtonDown)
             choice = 1;
         if (b & ButtonUp)
             choice = -1;
-        if (choice != 0 && (b & KeyShot))
-            break;
+        if (choice != 0 && (b & KeyShot)) {
+            if (!scored)
+                TotalExp += 100;
+            scored = true;
+            // A save that could not be written is said, and the choice is
+            // the player's again: to try once more, or to quit unsaved.
+            if (choice == 1 || WriteSave())
+                break;
+            PutText(8, 7, "CANNOT SAVE");
+        }
         SetSprite(CursorSprite, CellCursor, 80, 88 + 8 * choice);
         if (WaitFrames(1) == -1)
             return -1;
     }
-    TotalExp += 100;
-    if (choice == -1)
-        WriteSave();
     QuitRequest += 1;
     return 0;
 }

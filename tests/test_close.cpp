@@ -165,25 +165,33 @@ TEST(ClosePaths, SaveEndIsTheOneWriteAndItIsWhole)
     EXPECT_FALSE(fs::exists(dir + "/qdww.sav.tmp"));
 }
 
-// SAVEEND where the save cannot be written (its temporary file's name
-// taken by a folder): the old file stays, nothing is said, and the game
-// goes on to the title as after any SAVEEND.
-TEST(ClosePaths, ASaveThatCannotBeWrittenKeepsTheOldFileAndTheGameGoesOn)
+// A SAVEEND that cannot write says so, on the screen and in one line, and
+// the prompt stays for another choice: here QUIT, which leads to the title.
+// What stood in the way is the player's and stays.
+TEST(ClosePaths, ASaveThatCannotBeWrittenIsSaidAndThePlayerChoosesAgain)
 {
     std::string dir = MakeWorkDir("close_save_fails");
-    SaveBytes old = SavedNewGame();
-    old.Set(&SavedMaxHp, 44).Set(&SavedTotalExp, 777);
-    WriteFileText(dir + "/qdww.sav", old.bytes);
-    fs::create_directory(dir + "/qdww.sav.tmp");
+    fs::create_directory(dir + "/qdww.sav");
     WriteFileText(dir + "/start.json", ReadFileText(GameOverState));
-    WriteFileText(dir + "/replay.txt", ToPrompt + "1 UP+Z\n3 NONE\n");
-    EXPECT_EQ(RunProgram(dir, "--headless --play replay.txt --save-to qdww.sav --load-state start.json --dump-state state.json"), 255);
-    EXPECT_EQ(ReadFileText(dir + "/stderr.txt"), "");
-    JsonValue s = ReadDump(dir + "/state.json");
-    EXPECT_EQ(s["Loop"].json(), "title");
-    EXPECT_EQ(s["SavedMaxHp"].num(), 44) << "the title read the old save back";
-    EXPECT_EQ(ReadFileText(dir + "/qdww.sav"), old.bytes);
-    EXPECT_TRUE(fs::is_directory(dir + "/qdww.sav.tmp")) << "what stood in the way is not ours to remove";
+    const struct { const char *then; int status; const char *loop; } cases[] = {
+        {"3 NONE\n", 0, "prompt"},                    // the window closes in the prompt: the field ends
+        {"1 NONE\n1 DOWN+Z\n3 NONE\n", 255, "title"},  // QUIT after all
+    };
+    for (auto c : cases) {
+        WriteFileText(dir + "/replay.txt", ToPrompt + "1 UP+Z\n" + c.then);
+        EXPECT_EQ(RunProgram(dir, "--headless --play replay.txt --save-to qdww.sav --load-state start.json "
+                                  "--dump-state state.json"),
+                  c.status) << c.then;
+        EXPECT_EQ(ReadFileText(dir + "/stderr.txt"),
+                  "quarrowind: cannot read the save file qdww.sav: a folder, not a file; it is left as it is\n"
+                  "quarrowind: cannot save to qdww.sav: Is a directory\n" +
+                      std::string(c.loop == std::string("title") ? "quarrowind: cannot read the save file qdww.sav: "
+                                                                  "a folder, not a file; it is left as it is\n" : ""))
+            << c.then;
+        JsonValue s = ReadDump(dir + "/state.json");
+        EXPECT_EQ(s["Loop"].json(), c.loop) << c.then;
+        EXPECT_TRUE(fs::is_directory(dir + "/qdww.sav")) << "what stood in the way is not ours to remove";
+    }
 }
 
 } // namespace

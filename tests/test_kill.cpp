@@ -112,6 +112,14 @@ std::string Contents(const std::string &path)
     return fs::exists(path) ? ReadFileText(path) : std::string("(no file)");
 }
 
+// The save and every temporary file beside it (a killed run leaves its own).
+void RemoveSaves(const std::string &dir)
+{
+    for (const auto &entry : fs::directory_iterator(dir))
+        if (entry.path().filename().string().rfind("qdww.sav", 0) == 0)
+            fs::remove(entry.path());
+}
+
 TEST(KillDuringSave, TheSaveIsAlwaysTheOldRecordOrTheNewOneWhole)
 {
     SaveBytes before = SavedNewGame();
@@ -136,8 +144,7 @@ TEST(KillDuringSave, TheSaveIsAlwaysTheOldRecordOrTheNewOneWhole)
             args.insert(args.end(), {"--load-state", "start.json"});
         }
         auto prepare = [&] {
-            fs::remove(dir + "/qdww.sav");
-            fs::remove(dir + "/qdww.sav.tmp");
+            RemoveSaves(dir);
             if (!c.old.empty())
                 WriteFileText(dir + "/qdww.sav", c.old);
             WriteFileText(dir + "/replay.txt", c.replay);
@@ -175,6 +182,177 @@ TEST(KillDuringSave, TheSaveIsAlwaysTheOldRecordOrTheNewOneWhole)
         EXPECT_GT(leftOld, 0) << c.name;
         EXPECT_GT(leftNew, 0) << c.name;
     }
+}
+
+// --- two games saving at once ---------------------------------------------
+
+// One traced game, stepped one system-call stop at a time.
+struct Game {
+    pid_t pid = -1;
+    bool running = false;
+    int stops = 0;      // stops so far
+    int deliver = 0;    // a signal of the program's own to pass on
+
+    bool Start(const std::string &dir, const std::vector<std::string> &args, const std::string &tag)
+    {
+        pid = fork();
+        if (pid == 0) {
+            if (chdir(dir.c_str()) != 0 || !std::freopen(("stdout_" + tag + ".txt").c_str(), "w", stdout) ||
+                !std::freopen(("stderr_" + tag + ".txt").c_str(), "w", stderr))
+                _exit(126);
+            setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+            std::vector<char *> argv = {(char *)QW_BINARY};
+            for (const std::string &a : args)
+                argv.push_back((char *)a.c_str());
+            argv.push_back(nullptr);
+            if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+                _exit(125);
+            execv(QW_BINARY, argv.data());
+            _exit(127);
+        }
+        int status = 0;
+        if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status))
+            return false;
+        running = ptrace(PTRACE_SETOPTIONS, pid, nullptr,
+                         (void *)(long)(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL)) == 0;
+        if (!running)
+            Kill();
+        return running;
+    }
+
+    // On to the next system-call stop; false once the game has ended.
+    bool Step()
+    {
+        while (running) {
+            int status = 0;
+            if (ptrace(PTRACE_SYSCALL, pid, nullptr, (void *)(long)deliver) != 0 ||
+                waitpid(pid, &status, 0) != pid || WIFEXITED(status) || WIFSIGNALED(status)) {
+                running = false;
+                break;
+            }
+            deliver = 0;
+            if (WSTOPSIG(status) == (SIGTRAP | 0x80)) {
+                stops++;
+                return true;
+            }
+            deliver = WSTOPSIG(status);
+        }
+        return false;
+    }
+
+    void Kill()
+    {
+        if (pid > 0 && running) {
+            kill(pid, SIGKILL);
+            int status;
+            waitpid(pid, &status, 0);
+        }
+        running = false;
+    }
+};
+
+// Two games reach SAVEEND at the same moment, each with a record of its
+// own (the score tells them apart), in one folder. Both are held just
+// before their saves, then their system calls are interleaved at random, a
+// few at a time, so that one stands anywhere inside its write (before or
+// after its rename) while the other goes on; in two trials of three one of
+// them is killed at a random call of its save. Whatever
+// happens, the save is afterwards one whole record: the old one, A's or
+// B's. QW_SAVE_RACE_TRIALS sets the number of trials (1000 for the long run).
+TEST(KillDuringSave, TwoGamesSavingAtOnceLeaveOneWholeRecord)
+{
+    const char *env = std::getenv("QW_SAVE_RACE_TRIALS");
+    const int trials = env ? std::atoi(env) : 60;
+    std::string dir = MakeWorkDir("kill_two_games");
+    SaveBytes before = SavedNewGame();
+    before.Set(&SavedMaxHp, 44).Set(&SavedTotalExp, 777);
+    const std::string replay = "1 NONE\n30 Z\n1 NONE\n1 UP+Z\n3 NONE\n";
+    WriteFileText(dir + "/replay.txt", replay);
+    WriteFileText(dir + "/a.json", "{\"PlayerHp\": 0, \"TotalExp\": 1000}");
+    WriteFileText(dir + "/b.json", "{\"PlayerHp\": 0, \"TotalExp\": 2000}");
+    auto args = [](const char *state) {
+        return std::vector<std::string>{"--headless", "--play", "replay.txt", "--save-to", "qdww.sav",
+                                        "--load-state", state};
+    };
+
+    // Alone, each writes its own record, and its save lies between these
+    // stops: from the first change of the folder to the last.
+    std::string record[2];
+    int first[2] = {-1, -1}, last[2] = {-1, -1};
+    for (int g = 0; g < 2; g++) {
+        RemoveSaves(dir);
+        WriteFileText(dir + "/qdww.sav", before.bytes);
+        Game game;
+        ASSERT_TRUE(game.Start(dir, args(g ? "b.json" : "a.json"), "solo")) << "ptrace is not allowed here";
+        std::string seen = FolderSignature(dir);
+        while (game.Step()) {
+            std::string now = FolderSignature(dir);
+            if (now != seen) {
+                if (first[g] < 0)
+                    first[g] = game.stops;
+                last[g] = game.stops;
+                seen = now;
+            }
+        }
+        ASSERT_GT(first[g], 0);
+        record[g] = Contents(dir + "/qdww.sav");
+        ASSERT_EQ(record[g].size(), 88u);
+        ASSERT_EQ(ReadFileText(dir + "/stderr_solo.txt"), "");
+    }
+    ASSERT_NE(record[0], record[1]);
+    ASSERT_NE(record[0], before.bytes);
+
+    uint64_t seed = 0x5EED;
+    auto random = [&seed](int n) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return (int)((seed >> 33) % (uint64_t)n);
+    };
+    int left[3] = {};   // old, A's, B's
+    int overlaps = 0;   // trials in which both were inside their saves at once
+    for (int trial = 0; trial < trials; trial++) {
+        RemoveSaves(dir);
+        WriteFileText(dir + "/qdww.sav", before.bytes);
+        Game games[2];
+        ASSERT_TRUE(games[0].Start(dir, args("a.json"), "a"));
+        ASSERT_TRUE(games[1].Start(dir, args("b.json"), "b"));
+        // The victim (2: none) dies at a stop of its save, or just before
+        // or after it.
+        int victim = random(3);
+        int killAt = victim < 2 ? first[victim] - 2 + random(last[victim] - first[victim] + 8) : -1;
+        auto inSave = [&](int g) {
+            return games[g].running && games[g].stops >= first[g] && games[g].stops <= last[g];
+        };
+        // Each is brought to just before its save and held there; then
+        // their calls go in turn, a few at a time, in a random order.
+        for (int g = 0; g < 2; g++)
+            for (int hold = first[g] - 1 - random(4); games[g].stops < hold && games[g].Step();) {
+            }
+        bool overlapped = false;
+        while (games[0].running || games[1].running) {
+            int g = !games[0].running ? 1 : !games[1].running ? 0 : random(2);
+            for (int burst = 1 + random(random(4) == 0 ? 20 : 3); burst > 0 && games[g].running; burst--) {
+                games[g].Step();
+                overlapped |= inSave(0) && inSave(1);
+                if (g == victim && games[g].stops == killAt)
+                    games[g].Kill();
+            }
+        }
+        overlaps += overlapped;
+        std::string now = Contents(dir + "/qdww.sav");
+        int which = now == before.bytes ? 0 : now == record[0] ? 1 : now == record[1] ? 2 : -1;
+        ASSERT_GE(which, 0) << "trial " << trial << " (victim " << victim << " at stop " << killAt
+                            << "): the save holds " << now.size() << " other bytes";
+        left[which]++;
+    }
+    // Each ending was reached (a trial where neither died ends in A's or B's).
+    if (trials >= 60) {
+        EXPECT_GT(left[1], 0);
+        EXPECT_GT(left[2], 0);
+        EXPECT_GT(overlaps, trials / 10);
+    }
+    std::printf("%d trials (%d with both games inside their saves at once; a save is stops %d-%d, %d-%d): "
+                "the old record left %d times, A's %d, B's %d\n",
+                trials, overlaps, first[0], last[0], first[1], last[1], left[0], left[1], left[2]);
 }
 
 } // namespace

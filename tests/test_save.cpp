@@ -13,9 +13,14 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
+#if !defined(_WIN32)
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -282,37 +287,108 @@ TEST_F(SaveFile, EveryFieldIsHeldToWhatTheGameCanHold)
     }
 }
 
-TEST_F(SaveFile, FailedWriteLeavesTheOldSaveWhole)
+TEST_F(SaveFile, FailedWriteLeavesTheOldSaveWholeAndSaysSo)
 {
     SaveBytes old;
     old.Set(&SavedMaxHp, 77);
     WriteFileText(path, old.bytes);
     LoadSave();
     PlayerMaxHp = 99;
-    std::string tmp = path + ".tmp";
 
-    // The temporary file cannot be created.
-    ASSERT_TRUE(std::filesystem::create_directory(tmp));
-    WriteSave();
+#if !defined(_WIN32)   // file size limits are the POSIX systems'
+    // The file cannot grow past 40 bytes: the disk is full in the middle of
+    // the write.
+    struct rlimit was;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &was), 0);
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = was;
+    small.rlim_cur = 40;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool saved = WriteSave();
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &was), 0);
+    EXPECT_FALSE(saved);
     EXPECT_EQ(ReadFileText(path), old.bytes);
-    ASSERT_TRUE(std::filesystem::remove(tmp));
-
-#if !defined(_WIN32)   // Windows has no full device to write into
-    // The disk fills up in the middle of the write.
-    ASSERT_EQ(symlink("/dev/full", tmp.c_str()), 0);
-    WriteSave();
-    EXPECT_EQ(ReadFileText(path), old.bytes);
-    struct stat st;
-    EXPECT_NE(lstat(tmp.c_str(), &st), 0) << "the failed temporary file must go";
+    for (const auto &entry : std::filesystem::directory_iterator(dir))
+        EXPECT_EQ(entry.path().filename().string().rfind("qdww.sav.", 0), std::string::npos)
+            << "the failed temporary file must go: " << entry.path();
 #endif
 
     // With room again the new save replaces the old one whole.
-    WriteSave();
+    EXPECT_TRUE(WriteSave());
     SaveBytes now;
     now.bytes = ReadFileText(path);
     ASSERT_EQ(now.bytes.size(), 88u);
     EXPECT_EQ(now.Get(&SavedMaxHp), 99);
 }
+
+#if !defined(_WIN32)
+// Links are the player's or anyone's: a save goes through none of them.
+// Links planted under the names a temporary file would take are passed
+// over; a save file that is a link is replaced by the record, and what it
+// pointed to, read-only or not, stays as it was.
+TEST_F(SaveFile, NoLinkIsWrittenThroughOrMadeWritable)
+{
+    std::string victim = dir + "/victim.txt";
+    WriteFileText(victim, "the player's own text");
+    ASSERT_EQ(chmod(victim.c_str(), 0444), 0);
+    for (int n = 0; n < 5; n++) {
+        std::string planted = path + "." + std::to_string(getpid()) + "." + std::to_string(n) + ".tmp";
+        ASSERT_EQ(symlink("victim.txt", planted.c_str()), 0);
+    }
+    ASSERT_EQ(symlink("victim.txt", path.c_str()), 0);
+    LoadSave();
+    PlayerMaxHp = 55;
+    EXPECT_TRUE(WriteSave());
+
+    EXPECT_EQ(ReadFileText(victim), "the player's own text");
+    struct stat st;
+    ASSERT_EQ(stat(victim.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0444u) << "the link's target was made writable";
+    ASSERT_EQ(lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << "the save is a file of its own now";
+    SaveBytes now;
+    now.bytes = ReadFileText(path);
+    EXPECT_EQ(now.Get(&SavedMaxHp), 55);
+    int links = 0;
+    for (const auto &entry : std::filesystem::directory_iterator(dir))
+        links += entry.is_symlink() && entry.path().filename().string().rfind("qdww.sav.", 0) == 0;
+    EXPECT_EQ(links, 5) << "the planted links are not the game's to remove";
+}
+
+// What is not a regular file under the save's name is read as nothing
+// (a pipe must not hold the title up for ever), said once, left alone by
+// the title, and a SAVEEND that cannot replace it says so.
+TEST_F(SaveFile, ASaveNameThatIsNoFileIsLeftAloneAndSaid)
+{
+    const struct { const char *what; const char *said; } cases[] = {
+        {"pipe", "not a regular file"},
+        {"folder", "a folder, not a file"},
+    };
+    for (auto c : cases) {
+        std::filesystem::remove_all(path);
+        if (std::string(c.what) == "pipe")
+            ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+        else
+            std::filesystem::create_directory(path);
+        KeyShot = 512;
+        ::testing::internal::CaptureStderr();
+        LoadSave();
+        std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(KeyShot, 16) << c.what;
+        EXPECT_EQ(said, "quarrowind: cannot read the save file " + path + ": " + c.said +
+                            (std::string(c.what) == "pipe" ? " (a device, a pipe or a socket)" : "") +
+                            "; it is left as it is\n") << c.what;
+        struct stat st;
+        ASSERT_EQ(lstat(path.c_str(), &st), 0);
+        EXPECT_EQ(S_ISFIFO(st.st_mode), std::string(c.what) == "pipe") << c.what;
+    }
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(WriteSave());
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("cannot save to " + path + ": Is a directory"),
+              std::string::npos);
+    std::filesystem::remove_all(path);
+}
+#endif
 
 namespace {
 
