@@ -23,6 +23,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -62,6 +63,7 @@ bool SetUpFight(int n, int frames)
     FrameCounter = 0;
     AdvanceFrameCounter();
     BossFight = 1;
+    ClearLayers(ScrollX, ScrollY);   // as a game's start leaves layer 3: blank
     LoadRoom();
     BossSetup();
     for (int f = 0; f < frames; f++) {
@@ -118,7 +120,9 @@ void BM_FieldFrameBoss(benchmark::State &state)
         state.SkipWithError("the fight ended in the measured frame");
         return;
     }
-    state.counters["sprites"] = CountSprites();
+    // A label, not a counter: the CSV report takes only counters that the
+    // first benchmark has.
+    state.SetLabel(std::to_string(CountSprites()) + " sprites");
     for (auto _ : state) {
         PutSceneBack(scene);
         FieldLogic();

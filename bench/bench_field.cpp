@@ -4,6 +4,11 @@
 // whole frame (the hero's step, the actor step, the contact tests, the
 // status bar and the render) and the game logic alone.
 //
+// The picture is the one a player sees: layer 2 the floor, layer 0 the
+// walls and blocks, layer 1 the status bar over a blank layer 3 (no
+// window open), and some thirty sprites: the hero, the six enemies, the
+// shots and the bullets.
+//
 // Each iteration starts from the same scene, so every frame measured is
 // the same busy one; putting the scene back is a few small copies.
 #include "actors/actors.h"
@@ -86,6 +91,7 @@ bool SetUpScene()
     ActorHurt[0] = 0;
     ScrollX = 16;
     ScrollY = 60;
+    ClearLayers(ScrollX, ScrollY);   // as a game's start leaves layer 3: blank
     LoadRoom();
     DrawStatusBar();
 

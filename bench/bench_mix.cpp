@@ -50,9 +50,9 @@ static void BM_MixSecond(benchmark::State &state)
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    // Seconds per iteration = share of one core for real-time playback.
-    state.counters["core_share"] = benchmark::Counter(
-        (double)state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    // A label, not a counter: the CSV report takes only counters that the
+    // first benchmark has.
+    state.SetLabel("ms per iteration = thousandths of a core");
     EndAudio();
 }
 BENCHMARK(BM_MixSecond)->Unit(benchmark::kMillisecond)->UseRealTime();
