@@ -12,6 +12,14 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
+
+#if defined(__linux__)
+#include <unistd.h>
+#endif
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 PlatformOptions Platform;
 std::function<void()> FrameHook;
@@ -29,6 +37,12 @@ static int ScaledScale = 0;
 static bool SoftwareRenderer = false;    // SDL's own software renderer draws the window
 static int ShownW = 0, ShownH = 0, ShownScale = 0;   // the last present's window and scale
 static bool ShownOurs = false;
+// The window surface as the last presents left it: black borders, and
+// the picture at a scale. A change of the window's size makes it anew.
+static SDL_Surface *BorderedSurface = nullptr;
+static int BorderedW = 0, BorderedH = 0;
+static SDL_Surface *KeptSurface = nullptr;
+static int KeptW = 0, KeptH = 0, KeptScale = 0;
 static long long PresentCalls = 0;
 static std::string RendererName = "none";
 
@@ -185,6 +199,47 @@ static bool EmulatedGl(const char *driver)
            n.find("software") != std::string::npos || n.find("swrast") != std::string::npos;
 }
 
+// Where OpenGL could only be emulated, told without making a context:
+// Mesa needs a render node for any graphics card, NVIDIA's driver its
+// control device, and LIBGL_ALWAYS_SOFTWARE asks for the emulation. A GL
+// context would load a whole compiler (libLLVM) and its threads only to be
+// thrown away. Where this cannot tell, the renderer that SDL makes is
+// asked after all (EmulatedGl).
+static bool GlSurelyEmulated()
+{
+#if defined(__linux__)
+    const char *software = SDL_getenv("LIBGL_ALWAYS_SOFTWARE");
+    if (software && *software && std::strcmp(software, "0") != 0)
+        return true;
+    for (int n = 128; n < 136; n++) {
+        char node[40];
+        std::snprintf(node, sizeof node, "/dev/dri/renderD%d", n);
+        if (access(node, F_OK) == 0)
+            return false;
+    }
+    return access("/dev/nvidiactl", F_OK) != 0;
+#else
+    return false;
+#endif
+}
+
+// The textures' pixel format: the window's own where it lays its pixels
+// out as the back buffer does (0xAARRGGBB or 0xXXRRGGBB), so that SDL
+// copies and does not convert them.
+static Uint32 PictureFormat()
+{
+    Uint32 format = SDL_GetWindowPixelFormat(Window);
+    return format == SDL_PIXELFORMAT_RGB888 ? format : (Uint32)SDL_PIXELFORMAT_ARGB8888;
+}
+
+static SDL_Texture *MakePictureTexture(int width, int height)
+{
+    SDL_Texture *t = SDL_CreateTexture(Renderer, PictureFormat(), SDL_TEXTUREACCESS_STREAMING, width, height);
+    if (t)
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);   // the picture is opaque: copied, not mixed
+    return t;
+}
+
 // Whether the window's display refreshes 59-61 times a second, as far as
 // the system says.
 static bool DisplayAt60Hz()
@@ -256,7 +311,8 @@ int InitKit()
     // is taken as it is.
     bool named = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
     SDL_RendererInfo info;
-    Renderer = SDL_CreateRenderer(Window, -1, SDL_RENDERER_ACCELERATED);
+    if (named || !GlSurelyEmulated())
+        Renderer = SDL_CreateRenderer(Window, -1, SDL_RENDERER_ACCELERATED);
     if (Renderer && !named && SDL_GetRendererInfo(Renderer, &info) == 0 && EmulatedGl(info.name)) {
         SDL_DestroyRenderer(Renderer);
         Renderer = nullptr;
@@ -276,8 +332,7 @@ int InitKit()
     bool vsync = Platform.vsync == 1 ? Renderer && !SoftwareRenderer : Platform.vsync == 0 && gpu && DisplayAt60Hz();
     vsync = vsync && SDL_RenderSetVSync(Renderer, 1) == 0;
     if (Renderer)
-        Texture = SDL_CreateTexture(Renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                    BackWidth, BackHeight);
+        Texture = MakePictureTexture(BackWidth, BackHeight);
     if (!Renderer || !Texture) {
         std::fprintf(stderr, "quarrowind: cannot draw into the window: %s\n", SDL_GetError());
         SDL_DestroyWindow(Window);
@@ -310,6 +365,7 @@ int EndKit()
     Texture = nullptr;
     Renderer = nullptr;
     Window = nullptr;
+    BorderedSurface = KeptSurface = nullptr;
     SDL_Quit();
     Started = false;
     return recorded ? 0 : -1;
@@ -365,21 +421,52 @@ static void SnapWindow()
     }
 }
 
-// Whole multiples of the picture, into the pixels of a texture the size
-// of the scaled picture: each row is widened once and then copied.
-static void ScalePicture(uint32_t *out, int pitch, int scale)
+// Whole multiples of the picture, into the pixels of a texture or the
+// window's surface: each row is widened once, into a buffer that stays in
+// the cache, and then written out scale times. Those writes go past the
+// cache where they can: the picture is not read here again, and at full
+// screen it is larger than the cache would hold.
+static void PutRow(uint32_t *out, const uint32_t *row, int width)
 {
+#if defined(__SSE2__)
+    int x = 0;
+    for (; x < width && ((uintptr_t)(out + x) & 15); x++)
+        out[x] = row[x];
+    for (; x + 4 <= width; x += 4)
+        _mm_stream_si128((__m128i *)(out + x), _mm_loadu_si128((const __m128i *)(row + x)));
+    for (; x < width; x++)
+        out[x] = row[x];
+#else
+    std::memcpy(out, row, (size_t)width * 4);
+#endif
+}
+
+// `kept`: the pixels at `out` still hold what the last call wrote there,
+// which was `Written`; only the rows that changed since are written again.
+static uint32_t Written[BackWidth * BackHeight];
+
+static void ScalePicture(uint32_t *out, int pitch, int scale, bool kept)
+{
+    static std::vector<uint32_t> Wide;   // grows only when the scale does
     const uint32_t *src = BackBufferPixels();
     const int width = BackWidth * scale;
+    if (Wide.size() < (size_t)width)
+        Wide.resize((size_t)width);
     for (int y = 0; y < BackHeight; y++, src += BackWidth) {
-        uint32_t *row = (uint32_t *)((char *)out + (size_t)y * scale * pitch);
-        uint32_t *d = row;
+        uint32_t *was = Written + y * BackWidth;
+        if (kept && std::memcmp(was, src, BackWidth * 4) == 0)
+            continue;
+        std::memcpy(was, src, BackWidth * 4);
+        uint32_t *d = Wide.data();
         for (int x = 0; x < BackWidth; x++)
             for (int k = 0; k < scale; k++)
                 *d++ = src[x];
-        for (int k = 1; k < scale; k++)
-            std::memcpy((char *)row + (size_t)k * pitch, row, (size_t)width * 4);
+        for (int k = 0; k < scale; k++)
+            PutRow((uint32_t *)((char *)out + ((size_t)y * scale + k) * pitch), Wide.data(), width);
     }
+#if defined(__SSE2__)
+    _mm_sfence();   // the streamed writes are seen before the picture is shown
+#endif
 }
 
 // Which way the picture goes to the window at this scale: SDL's own
@@ -396,8 +483,34 @@ static bool OurScaler(int scale)
     return SoftwareRenderer;
 }
 
-static void CopyPicture(const SDL_Rect &dst, int scale)
+// SDL's software renderer draws into the window's own surface: there our
+// scaler writes the picture itself, once, where through a texture it would
+// be written and then copied again.
+static SDL_Surface *WindowSurface(int width, int height)
 {
+    if (!SoftwareRenderer || Platform.scaler == 1)
+        return nullptr;
+    SDL_Surface *s = SDL_GetWindowSurface(Window);
+    if (!s || s->w != width || s->h != height || SDL_MUSTLOCK(s) ||
+        (s->format->format != SDL_PIXELFORMAT_RGB888 && s->format->format != SDL_PIXELFORMAT_ARGB8888))
+        return nullptr;
+    return s;
+}
+
+static void CopyPicture(const SDL_Rect &dst, int scale, int width, int height)
+{
+    if (SDL_Surface *s = WindowSurface(width, height)) {
+        // The surface keeps the picture: what did not change since it was
+        // written at this size and place is left as it is.
+        bool kept = s == KeptSurface && width == KeptW && height == KeptH && scale == KeptScale;
+        KeptSurface = s;
+        KeptW = width;
+        KeptH = height;
+        KeptScale = scale;
+        ScalePicture((uint32_t *)((char *)s->pixels + (size_t)dst.y * s->pitch + (size_t)dst.x * 4), s->pitch, scale,
+                     kept);
+        return;
+    }
     if (!OurScaler(scale)) {
         SDL_UpdateTexture(Texture, nullptr, BackBufferPixels(), BackWidth * 4);
         SDL_RenderCopy(Renderer, Texture, nullptr, &dst);
@@ -406,7 +519,7 @@ static void CopyPicture(const SDL_Rect &dst, int scale)
     if (!Scaled || ScaledScale != scale) {
         if (Scaled)
             SDL_DestroyTexture(Scaled);
-        Scaled = SDL_CreateTexture(Renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, dst.w, dst.h);
+        Scaled = MakePictureTexture(dst.w, dst.h);
         ScaledScale = scale;
     }
     void *pixels = nullptr;
@@ -416,7 +529,7 @@ static void CopyPicture(const SDL_Rect &dst, int scale)
         SDL_RenderCopy(Renderer, Texture, nullptr, &dst);
         return;
     }
-    ScalePicture((uint32_t *)pixels, pitch, scale);
+    ScalePicture((uint32_t *)pixels, pitch, scale, false);   // a locked texture's pixels may be new
     SDL_UnlockTexture(Scaled);
     SDL_RenderCopy(Renderer, Scaled, nullptr, &dst);
 }
@@ -442,12 +555,25 @@ int PresentFrame()
     SDL_Rect dst{(ow - BackWidth * scale) / 2, (oh - BackHeight * scale) / 2, BackWidth * scale,
                  BackHeight * scale};
     // Black only around the picture: at full screen a whole clear would be
-    // most of the work of a software present.
+    // most of the work of a software present. SDL's software renderer
+    // fills an empty box as one pixel wide, so those are left out; and the
+    // window's own surface keeps what it was given, so it gets its borders
+    // once for each size.
     SDL_Rect borders[4] = {{0, 0, ow, dst.y}, {0, dst.y + dst.h, ow, oh - dst.y - dst.h},
                            {0, dst.y, dst.x, dst.h}, {dst.x + dst.w, dst.y, ow - dst.x - dst.w, dst.h}};
-    SDL_SetRenderDrawColor(Renderer, 0, 0, 0, 255);
-    SDL_RenderFillRects(Renderer, borders, 4);
-    CopyPicture(dst, scale);
+    int boxes = 0;
+    for (const SDL_Rect &b : borders)
+        if (b.w > 0 && b.h > 0)
+            borders[boxes++] = b;
+    SDL_Surface *surface = WindowSurface(ow, oh);
+    if (boxes > 0 && (!surface || surface != BorderedSurface || ow != BorderedW || oh != BorderedH)) {
+        SDL_SetRenderDrawColor(Renderer, 0, 0, 0, 255);
+        SDL_RenderFillRects(Renderer, borders, boxes);
+    }
+    BorderedSurface = surface;
+    BorderedW = ow;
+    BorderedH = oh;
+    CopyPicture(dst, scale, ow, oh);
     ShownW = ow;
     ShownH = oh;
     ShownScale = scale;
@@ -456,6 +582,14 @@ int PresentFrame()
     if (!PresentShown())
         SDL_RenderSetVSync(Renderer, 0);   // the clock paces from here on
     return 0;
+}
+
+bool ReadWindowPixels(std::vector<uint32_t> &pixels, int *width, int *height)
+{
+    if (!Window || SDL_GetRendererOutputSize(Renderer, width, height) != 0)
+        return false;
+    pixels.assign((size_t)*width * *height, 0);
+    return SDL_RenderReadPixels(Renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), *width * 4) == 0;
 }
 
 static void HandleEvent(const SDL_Event &e)
@@ -467,6 +601,7 @@ static void HandleEvent(const SDL_Event &e)
     case SDL_WINDOWEVENT:
         switch (e.window.event) {
         case SDL_WINDOWEVENT_CLOSE: Closed = true; break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED: BorderedSurface = KeptSurface = nullptr; break;
         case SDL_WINDOWEVENT_FOCUS_GAINED: Focused = HadFocus = true; break;
         case SDL_WINDOWEVENT_FOCUS_LOST: Focused = false; break;
         case SDL_WINDOWEVENT_MINIMIZED: Minimized = true; break;

@@ -6,7 +6,9 @@
 // when --frames has run out.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 // Button bits added to the keyboard's (4096 is Escape for IsKeyDown).
 void SetTestPadState(int word);
@@ -15,6 +17,11 @@ void SetTestPadState(int word);
 void SetTestKeyHeld(int scancode, bool held);
 void CloseWindowForTest();
 void ReopenWindowForTest();                   // undoes a close, for in-process tests
+
+// The window's pixels as the last present left them, 0xAARRGGBB row by
+// row: for checks that look at what the player sees. False without a
+// window, or where the renderer cannot read them back.
+bool ReadWindowPixels(std::vector<uint32_t> &pixels, int *width, int *height);
 
 // Runs in every frame step, right after the display has been rendered.
 extern std::function<void()> FrameHook;

@@ -27,6 +27,17 @@ const int TrackLoopPoint[TrackCount] = {
 };
 static_assert(sizeof TrackLoopPoint / sizeof TrackLoopPoint[0] == TrackCount);
 
+// The level each track's handle was last given, so that a track held at
+// full volume asks nothing of the kit frame after frame: every question
+// takes the mixer's lock. Not game state: the kit's side of it.
+static int KitLevel[TrackCount];
+
+static void SetTrackLevel(int t)
+{
+    KitLevel[t] = TrackVolume[t] * 100;
+    SetSoundVolume(KitLevel[t], TrackHandles[t]);
+}
+
 const int GuardFrames = 4;
 const int SlowFade = -1;     // 90 frames from full volume to silence
 const int FastFade = -5;     // 18 frames
@@ -85,6 +96,7 @@ void LoadSounds()
     }
     for (int n = 0; n < TrackCount; n++) {
         SetSoundVolume(MusicVolume * 100, TrackHandles[n]);
+        KitLevel[n] = MusicVolume * 100;
         TrackVolume[n] = 0;
         TrackFadeStep[n] = 0;
     }
@@ -132,7 +144,7 @@ void RestoreMusic()
         }
         if (IsSoundPlaying(TrackHandles[t]) <= 0)
             StartSound(TrackHandles[t], TrackLoopPoint[t] > 0 ? 3 : 1, 1);
-        SetSoundVolume(TrackVolume[t] * 100, TrackHandles[t]);
+        SetTrackLevel(t);
     }
 }
 
@@ -144,8 +156,14 @@ void SoundTick()
         // missing file never plays, so the tables would otherwise depend on
         // more than the frames run, and a replay recorded with sound would
         // not play back without it. The kit hears only of tracks that play.
+        if (TrackFadeStep[t] == 0)
+            continue;
+        // Held at full volume, and the kit has it so: nothing changes,
+        // whether it plays or not.
+        if (TrackFadeStep[t] > 0 && TrackVolume[t] >= MusicVolume && KitLevel[t] == MusicVolume * 100)
+            continue;
         bool playing = IsSoundPlaying(TrackHandles[t]) > 0;
-        if (TrackFadeStep[t] == 0 || (TrackFadeStep[t] > 0 && !playing))
+        if (TrackFadeStep[t] > 0 && !playing)
             continue;
         TrackVolume[t] += TrackFadeStep[t];
         if (TrackVolume[t] < 1) {
@@ -156,7 +174,7 @@ void SoundTick()
         if (TrackVolume[t] > MusicVolume)
             TrackVolume[t] = MusicVolume;
         if (playing)
-            SetSoundVolume(TrackVolume[t] * 100, TrackHandles[t]);
+            SetTrackLevel(t);
     }
     for (int n = 0; n < EffectCount; n++)
         if (EffectGuard[n] > 0)
