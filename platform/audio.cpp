@@ -82,7 +82,6 @@ static std::mutex MixLock;
 static int LoadMode = 0;
 static int Rate = 48000;
 static bool AudioReady = false;
-static bool SubsystemOn = false;
 static SDL_AudioDeviceID Device = 0;
 static std::thread Decoder;
 static std::mutex DecoderWake;
@@ -555,12 +554,11 @@ void EndAudio()
         DecoderCv.notify_all();
         Decoder.join();
     }
-    if (Device)
+    if (Device) {
         SDL_CloseAudioDevice(Device);
+        SDL_AudioQuit();
+    }
     Device = 0;
-    if (SubsystemOn)
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    SubsystemOn = false;
     for (SoundSlot &s : Slots)
         FreeSlot(&s);
     LoadMode = 0;
@@ -575,9 +573,13 @@ void InitAudio(bool openDevice)
     Rate = 48000;
     if (!openDevice)
         return;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+    // The driver is started by hand, not as a subsystem, so that the kit's
+    // end, which stops the subsystems it started, leaves it alone: where
+    // no device opens it stays up, idle, to the end of the program. Stopping it would wait on its threads (ALSA's
+    // hot-plug watcher sleeps a tenth of a second at a time, then looks
+    // once more), and a start or an end of the game should not.
+    if (!SDL_GetCurrentAudioDriver() && SDL_AudioInit(nullptr) != 0)
         return;
-    SubsystemOn = true;
     SDL_AudioSpec want, have, native;
     SDL_zero(want);
     if (SDL_GetDefaultAudioInfo(nullptr, &native, 0) == 0 && native.freq >= 8000 && native.freq <= 192000)
@@ -591,8 +593,6 @@ void InitAudio(bool openDevice)
     Device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (!Device) {
         // No sound card: the game runs silent on the same voices.
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        SubsystemOn = false;
         return;
     }
     Rate = have.freq;

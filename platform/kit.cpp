@@ -269,6 +269,8 @@ static SDL_Rect UsableArea()
     return usable;
 }
 
+static Uint32 SdlSystems = 0;   // what InitKit started of SDL
+
 int InitKit()
 {
     if (Started)
@@ -277,7 +279,8 @@ int InitKit()
     if (!OpenReplays())
         return -1;
     if (Platform.headless) {
-        if (SDL_Init(SDL_INIT_TIMER) != 0)
+        SdlSystems = SDL_INIT_TIMER;
+        if (SDL_Init(SdlSystems) != 0)
             return -1;
         Started = true;
         StartPacing(false);
@@ -286,7 +289,8 @@ int InitKit()
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "0");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_GAMECONTROLLER) != 0) {
+    SdlSystems = SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_GAMECONTROLLER;
+    if (SDL_Init(SdlSystems) != 0) {
         std::fprintf(stderr, "quarrowind: cannot start SDL: %s\n", SDL_GetError());
         return -1;
     }
@@ -366,7 +370,10 @@ int EndKit()
     Renderer = nullptr;
     Window = nullptr;
     BorderedSurface = KeptSurface = nullptr;
-    SDL_Quit();
+    // What InitKit started, and not SDL_Quit: that would stop the sound
+    // driver too, which stays up where no device opened (audio.cpp).
+    SDL_QuitSubSystem(SdlSystems);
+    SDL_ClearHints();
     Started = false;
     return recorded ? 0 : -1;
 }
@@ -601,7 +608,6 @@ static void HandleEvent(const SDL_Event &e)
     case SDL_WINDOWEVENT:
         switch (e.window.event) {
         case SDL_WINDOWEVENT_CLOSE: Closed = true; break;
-        case SDL_WINDOWEVENT_SIZE_CHANGED: BorderedSurface = KeptSurface = nullptr; break;
         case SDL_WINDOWEVENT_FOCUS_GAINED: Focused = HadFocus = true; break;
         case SDL_WINDOWEVENT_FOCUS_LOST: Focused = false; break;
         case SDL_WINDOWEVENT_MINIMIZED: Minimized = true; break;
@@ -609,6 +615,7 @@ static void HandleEvent(const SDL_Event &e)
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_MAXIMIZED: Minimized = false; break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+            BorderedSurface = KeptSurface = nullptr;   // the window's surface is made anew
             Resized = true;
             ResizedAt = SDL_GetTicks();
             break;

@@ -224,6 +224,9 @@ bool PresentShown()
     return !VsyncPacing || WatchVsync(shown);
 }
 
+// The program's start, near enough: set while it is loaded, before main.
+static const uint64_t ProgramStart = NowNs();
+
 void StartPacing(bool vsync)
 {
     VsyncPacing = vsync;
@@ -260,6 +263,9 @@ void PrintFrameStats(FILE *out)
     if (shown.scale > 0)
         std::fprintf(out, "  window %d x %d, picture at %d x, scaled by %s\n", shown.width, shown.height,
                      shown.scale, shown.scale == 1 ? "nothing" : shown.ours ? "ours" : "SDL");
+    if (shown.window && StatsPresents > 0)
+        std::fprintf(out, "  first present            %.1f ms after the program started\n",
+                     (double)(FirstPresent - ProgramStart) / 1e6);
     if (StatsPresents < 2) {
         std::fprintf(out, "  no window, or too few presents to time\n");
     } else {
