@@ -1212,6 +1212,27 @@ struct RouteWalk {
         return code == 38 || code == 39;
     }
 
+    // The weapon in hand hurts whatever must die for the room to count as
+    // cleared (its turrets only where nothing else stands).
+    void WeaponHurts(int i, int at)
+    {
+        const RoomDescriptor &d = Descriptor(s.t, at);
+        bool others = false;
+        for (int slot = 0; slot < 6; slot++) {
+            int kind = d.actors[slot].kind;
+            others |= kind >= KindFirstEnemy && kind <= KindLastEnemy && kind != KindTurret;
+        }
+        for (int slot = 0; slot < 6; slot++) {
+            int kind = d.actors[slot].kind;
+            if (kind < KindFirstEnemy || kind > KindLastEnemy || (kind == KindTurret && others) ||
+                !Placed(s.hero.flags, at, d.code, kind))
+                continue;
+            if (EnemyKindTable[kind][1 + weapon % 4] <= 0)
+                Fault(i, std::string("the weapon ") + SpellTable[weapon].name + " does not hurt the enemy of kind " +
+                             std::to_string(kind) + " in " + RoomName(at));
+        }
+    }
+
     void Boss(int i, const RouteStep &st)
     {
         int level = st.spell - SpellCallBoss + 1;
@@ -1249,6 +1270,7 @@ struct RouteWalk {
             case StepClear:
                 if (!Reached(i, st))
                     break;
+                WeaponHurts(i, room);
                 if (!RoomFlag(s.hero.flags, room) && s.Clearable(p, room, Hittable(w, reach, room))) {
                     SetRoomFlag(s.hero.flags, room);
                     s.OfferRoomItem(reach, w, room, RoomItem(s.hero, CodeOf(s.t, room)), w.rooms[room].eventX,

@@ -211,6 +211,7 @@ void NextStep()
     P.stepStart = P.polls;
     P.walk.path.clear();
     P.cast = false;
+    P.fightStart = -1;
     P.stepMap = CurrentMap;
 }
 
@@ -228,7 +229,8 @@ int Travel(bool sink, Want wanted)
 
 bool Jumping()
 {
-    return ActorZ[0] < 0 || (P.walk.at < P.walk.path.size() && P.walk.path[P.walk.at].kind == MoveJump && P.walk.phase);
+    return ActorZ[0] < 0 || (P.walk.at < P.walk.path.size() && (P.walk.path[P.walk.at].kind == MoveJump || P.walk.path[P.walk.at].kind == MoveJump2) &&
+                            P.walk.phase);
 }
 
 // --- fighting ----------------------------------------------------------------------

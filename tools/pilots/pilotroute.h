@@ -2,11 +2,11 @@
 // pilotroute.h -- the replay pilots' map of the rooms and their search for
 // a way through them (mkreplays, mkplaythrough). The hero goes from block
 // centre to block centre on floor, jumps a single chasm or hole block onto
-// floor beyond, sinks into holes where asked to, and crosses a room edge
-// where the edge block and the one inside it are floor on both sides. The
-// rooms are those the game builds (LoadRoom); the current room is read
-// live, so events that change it are followed. Follow walks a planned
-// way move by move.
+// floor beyond (two with the second jump), sinks into holes where asked
+// to, and crosses a room edge where the edge block and the one inside it
+// are floor on both sides. The rooms are those the game builds (LoadRoom);
+// the current room is read live, so events that change it are followed.
+// Follow walks a planned way move by move.
 #pragma once
 
 #include "driver/driver.h"
@@ -95,7 +95,7 @@ struct Node {
     bool operator==(const Node &o) const { return room == o.room && c == o.c && r == o.r; }
 };
 
-enum MoveKind { MoveStep, MoveJump, MoveCross, MoveSink };
+enum MoveKind { MoveStep, MoveJump, MoveCross, MoveSink, MoveJump2 };   // MoveJump2: over two, jumping again in the air
 
 struct Move {
     MoveKind kind;
@@ -149,6 +149,10 @@ std::vector<Move> MovesFrom(int map, const Node &n, bool sink)
             int c2 = c + Dc[d], r2 = r + Dr[d];
             if (c2 >= 0 && c2 <= 15 && r2 >= 0 && r2 <= 15 && Walkable(CodeOf(map, n.room, c2, r2)))
                 moves.push_back({MoveJump, Dirs[d], n, {n.room, c2, r2}});
+            int c3 = c2 + Dc[d], r3 = r2 + Dr[d];
+            if (TestFlag(FlagItems, ItemSecondJump) && c3 >= 0 && c3 <= 15 && r3 >= 0 && r3 <= 15 &&
+                Jumpable(CodeOf(map, n.room, c2, r2)) && Walkable(CodeOf(map, n.room, c3, r3)))
+                moves.push_back({MoveJump2, Dirs[d], n, {n.room, c3, r3}});
         }
         Node to;
         if (CrossTo(map, n, d, &to))
@@ -228,7 +232,7 @@ int MoveWord(Walk &w, int lastWord, MoveDone *done)
         }
         return Toward(CentreX(m.to.c), CentreY(m.to.r));
     }
-    if (m.kind == MoveJump) {
+    if (m.kind == MoveJump || m.kind == MoveJump2) {
         if (w.phase == 0) {
             // take off from the centre of the block before the gap, with
             // JUMP fresh
@@ -237,6 +241,10 @@ int MoveWord(Walk &w, int lastWord, MoveDone *done)
             if (lastWord & Jump)
                 return 0;
             w.phase = 1;
+            return m.dir | Jump;
+        }
+        if (m.kind == MoveJump2 && w.phase == 1 && ActorVz[0] > 1 && AirJumpReady) {
+            w.phase = 2;   // the second jump, as soon as he falls
             return m.dir | Jump;
         }
         if (ActorZ[0] < 0)

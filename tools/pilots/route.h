@@ -94,6 +94,27 @@ const RouteStep Route[] = {
     { StepBoss, 0, 0, 0, 0, 0, 0, SpellFirstBossCall + 1, SpellWindLevel2 },
     { StepTake, MapLevel, 4, 1, KindGateItem + 2, 0, 0, 0, 0 },
     { StepLevelEnd, 0, 0, 0, 2, 0, 0, 0, 0 },
+    // Out to the chapel, and west to the crossroads: OPENGATE3, paid by
+    // what the fight left.
+    { StepSink, 0, 0, 0, 0, 0, 0, 0, 0 },
+    { StepGo, MapWorld, 1, 3, 0, 0, 0, 0, 0 },
+    { StepCast, 0, 0, 0, 0, 0, 0, SpellFirstGate + 2, 0 },
+    { StepSink, 0, 0, 0, 0, 0, 0, 0, 0 },
+    // Level 3: the bridge's keepers beaten, the headwind stops and the way
+    // down opens; the second jump, then across the gap the CALLBOSS3
+    // scroll; the refill past two wide gaps; the loading floor's WIND
+    // maximum, and drops for the FIRE point of the call.
+    { StepClear, MapLevel, 7, 0, 0, 0, 0, 0, 0 },
+    { StepTake, MapLevel, 7, 1, KindAbilityItem + ItemSecondJump, 0, 0, 0, 0 },
+    { StepTake, MapLevel, 7, 1, KindBossCallItem + 2, 0, 0, 0, 0 },
+    { StepTake, MapLevel, 6, 0, KindBossRefillItem + 2, 0, 0, 0, 0 },
+    { StepClear, MapLevel, 7, 7, 0, 0, 0, 0, 0 },
+    { StepTake, MapLevel, 7, 7, KindMagicMaxItem + 2, 0, 0, 0, 0 },
+    { StepPoints, 0, 0, 0, 0, 0, 0, SpellFirstBossCall + 2, 0 },
+    { StepGo, MapLevel, 6, 1, 0, 0, 0, 0, 0 },
+    { StepBoss, 0, 0, 0, 0, 0, 0, SpellFirstBossCall + 2, SpellWindLevel2 },
+    { StepTake, MapLevel, 6, 1, KindGateItem + 3, 0, 0, 0, 0 },
+    { StepLevelEnd, 0, 0, 0, 3, 0, 0, 0, 0 },
 };
 
 const int RouteSteps = sizeof Route / sizeof Route[0];
