@@ -1279,6 +1279,14 @@ struct RouteWalk {
                     Fault(i, RoomName(room) + " cannot be cleared");
                 }
                 break;
+            case StepPush:
+                if (!Reached(i, st))
+                    break;
+                if (!RoomFlag(s.hero.flags, room) && s.TurretsPushed(w, reach, room))
+                    SetRoomFlag(s.hero.flags, room);
+                else
+                    Fault(i, "the turrets of " + RoomName(room) + " cannot be shot up into their sockets");
+                break;
             case StepBreak:
                 if (Reached(i, st) && !WeaponBreaks(w.rooms[room].raw[st.by][st.bx]))
                     Fault(i, std::string("the weapon ") + SpellTable[weapon].name + " does not break block (" +

@@ -642,6 +642,54 @@ int LevelEndWord(const RouteStep &st)
     return -2;
 }
 
+// Room '(': each turret shot straight up its column, a push a hit, until
+// both sit in their sockets (y 32, give or take 3).
+int PushWord(const RouteStep &st)
+{
+    if (!InRoom(st))
+        return GoRoom(st.map, st.rx, st.ry);
+    if (RoomFlagSet()) {
+        Note("the turrets are in their sockets");
+        NextStep();
+        return -2;
+    }
+    // what else the room holds first; then the turrets' bullets are taken,
+    // not dodged, while health lasts
+    int enemy = NearestHurtable();
+    if (enemy) {
+        int w = Fight(enemy, false);
+        return w < 0 ? 0 : w;
+    }
+    int w = PlayerHp < 16 ? Fight(0, true) : -1;
+    if (w >= 0)
+        return w;
+    // one shot at a time, each a push of a few pixels, so that none goes
+    // past the socket
+    for (int k = 0; k < ShotSlots; k++)
+        if (ShotKind[k])
+            return 0;
+    Flood();
+    for (int t = 1; t <= 2; t++) {
+        if (ActorY[t] < 29) {
+            P.error = "a turret went past its socket";
+            return 0;
+        }
+        if (ActorY[t] < 36)
+            continue;
+        int tx = ActorX[t] + 8, ty = ActorY[t] + 8, x = (tx - 12) & ~1;
+        for (int dist = 36; dist <= 112; dist += 2) {
+            int y = (ty - 8 + dist) & ~1;
+            if (GridDist(x, y) < 0 || !ClearLine(x, y, 0, tx, ty, 6))
+                continue;
+            if (ActorX[0] != x || std::abs(ActorY[0] - y) > 2)
+                return StepToward(x, y);
+            return Fire(0);
+        }
+    }
+    P.error = "no place to push the turrets from";
+    return 0;
+}
+
 // What a step does this poll: the buttons, or -2 when it is done (NextStep
 // has been called) or has queued words.
 int (*const StepWords[])(const RouteStep &) = {
@@ -659,6 +707,7 @@ int (*const StepWords[])(const RouteStep &) = {
     PerishWord,
     SaveEndWord,
     LevelEndWord,
+    PushWord,
 };
 
 int StepWord() { return StepWords[P.script[P.at].kind](P.script[P.at]); }
@@ -728,6 +777,7 @@ int main(int argc, char **argv)
     unsigned char flags[FlagBytes] = {};
     flags[FlagSpells] = 255;
     BuildRooms(flags);
+    RideConveyors = true;
 
     std::string recorded = out + "/" + mode + ".recording";
     RecordRun(recorded, Poll);

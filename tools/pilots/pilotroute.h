@@ -95,16 +95,53 @@ struct Node {
     bool operator==(const Node &o) const { return room == o.room && c == o.c && r == o.r; }
 };
 
-enum MoveKind { MoveStep, MoveJump, MoveCross, MoveSink, MoveJump2 };   // MoveJump2: over two, jumping again in the air
+// MoveJump2: over two blocks, jumping again in the air; MoveRide: onto a
+// conveyor, carried to where it leaves him (`via` its last block).
+enum MoveKind { MoveStep, MoveJump, MoveCross, MoveSink, MoveJump2, MoveRide };
 
 struct Move {
     MoveKind kind;
     int dir;      // ButtonUp, ButtonRight, ButtonDown or ButtonLeft
     Node from, to;
+    Node via = {0, 0, 0};
 };
 
 const int Dirs[4] = {ButtonUp, ButtonRight, ButtonDown, ButtonLeft};
 const int Dc[4] = {0, 1, 0, -1}, Dr[4] = {-1, 0, 1, 0};
+
+// Whether the pilot rides conveyors (mkreplays keeps off them).
+bool RideConveyors = false;
+
+bool Belt(int code) { return code >= 8 && code <= 11; }
+int BeltSide(int code) { return (code - 8) % 4; }   // up, right, down, left
+
+// Onto the conveyor at (c, r) from side `d`: carried along it until the
+// next block is floor (he arrives there) or it pins him against what
+// stops it (he steps off to either side).
+void RideMoves(int map, const Node &n, int d, int c, int r, std::vector<Move> &moves)
+{
+    if ((BeltSide(CodeOf(map, n.room, c, r)) + 2) % 4 == d)
+        return;   // against it
+    for (int k = 0; k < 32; k++) {
+        int side = BeltSide(CodeOf(map, n.room, c, r));
+        int c2 = c + Dc[side], r2 = r + Dr[side];
+        int next = c2 < 0 || c2 > 15 || r2 < 0 || r2 > 15 ? 255 : CodeOf(map, n.room, c2, r2);
+        if (Belt(next)) {
+            c = c2, r = r2;
+            continue;
+        }
+        if (Walkable(next)) {
+            moves.push_back({MoveRide, Dirs[d], n, {n.room, c2, r2}, {n.room, c, r}});
+            return;
+        }
+        for (int turn : {1, 3}) {
+            int s2 = (side + turn) % 4, c3 = c + Dc[s2], r3 = r + Dr[s2];
+            if (c3 >= 1 && c3 <= 14 && r3 >= 1 && r3 <= 14 && Walkable(CodeOf(map, n.room, c3, r3)))
+                moves.push_back({MoveRide, Dirs[d], n, {n.room, c3, r3}, {n.room, c, r}});
+        }
+        return;
+    }
+}
 
 bool SecretRoom(int map, int room) { return map == MapWorld && RoomDescriptors[room].code == RoomSecret; }
 
@@ -143,6 +180,8 @@ std::vector<Move> MovesFrom(int map, const Node &n, bool sink)
         int code = CodeOf(map, n.room, c, r);
         if (Walkable(code)) {
             moves.push_back({MoveStep, Dirs[d], n, {n.room, c, r}});
+        } else if (Belt(code) && RideConveyors) {
+            RideMoves(map, n, d, c, r, moves);
         } else if (sink && Hole(code)) {
             moves.push_back({MoveSink, Dirs[d], n, {n.room, c, r}});
         } else if (Jumpable(code)) {
@@ -271,6 +310,18 @@ int MoveWord(Walk &w, int lastWord, MoveDone *done)
         else
             word |= ActorX[0] < CentreX(m.from.c) ? Right : ActorX[0] > CentreX(m.from.c) ? Left : 0;
         return word;
+    }
+    if (m.kind == MoveRide) {
+        Node at = HeroNode();
+        if (at == m.to && ActorZ[0] == 0) {
+            *done = MoveMade;
+            return 0;
+        }
+        if (at == m.via || at == m.to)
+            return Toward(CentreX(m.to.c), CentreY(m.to.r));   // off at its end
+        if (Belt(CodeAt(ActorX[0] + 15, ActorY[0] + 12)))
+            return 0;   // carried
+        return m.dir;   // onto it
     }
     return m.dir;   // MoveSink: onto the hole until the map changes
 }

@@ -25,6 +25,7 @@ enum StepKind {
     StepPerish,    // walk into the walkers of the room until the game is over
     StepSaveEnd,   // through the game over and the prompt, by SAVEEND
     StepLevelEnd,  // level `arg` is done: what it gave must now be held
+    StepPush,      // to room (x, y), then shoot its two turrets up into their sockets
 };
 
 struct RouteStep {
@@ -115,6 +116,23 @@ const RouteStep Route[] = {
     { StepBoss, 0, 0, 0, 0, 0, 0, SpellFirstBossCall + 2, SpellWindLevel2 },
     { StepTake, MapLevel, 6, 1, KindGateItem + 3, 0, 0, 0, 0 },
     { StepLevelEnd, 0, 0, 0, 3, 0, 0, 0, 0 },
+    // Out by the terrace's hole, south to the ferry: OPENGATE4.
+    { StepSink, 0, 0, 0, 0, 0, 0, 0, 0 },
+    { StepGo, MapWorld, 4, 7, 0, 0, 0, 0, 0 },
+    { StepCast, 0, 0, 0, 0, 0, 0, SpellFirstGate + 3, 0 },
+    { StepSink, 0, 0, 0, 0, 0, 0, 0, 0 },
+    // Level 4, the maze: the WIND maximum (it fills the four WIND points
+    // CALLBOSS4 wants) and the refill among the pits; the CALLBOSS4 scroll
+    // in the leaping room, out again on its belt; the turrets shot up into
+    // their sockets open the way to the hall.
+    { StepTake, MapLevel, 3, 6, KindMagicMaxItem + 2, 0, 0, 0, 0 },
+    { StepTake, MapLevel, 3, 6, KindBossRefillItem + 3, 0, 0, 0, 0 },
+    { StepTake, MapLevel, 4, 4, KindBossCallItem + 3, 0, 0, 0, 0 },
+    { StepPush, MapLevel, 3, 4, 0, 0, 0, 0, 0 },
+    { StepGo, MapLevel, 3, 3, 0, 0, 0, 0, 0 },
+    { StepBoss, 0, 0, 0, 0, 0, 0, SpellFirstBossCall + 3, SpellWindLevel2 },
+    { StepTake, MapLevel, 3, 3, KindGateItem + 4, 0, 0, 0, 0 },
+    { StepLevelEnd, 0, 0, 0, 4, 0, 0, 0, 0 },
 };
 
 const int RouteSteps = sizeof Route / sizeof Route[0];
