@@ -111,7 +111,12 @@ static const SettingRow Rows[] = {
      "that fits in three quarters of the screen) or 1 to 16 times 224 x 144.\n"
      "Resizing the window remembers the multiple it snaps to.",
      "auto or 1 to 16",
-     [](const std::string &v) { return Lower(v) == "auto" ? (Platform.scale = 0, true) : ReadNumber(v, 1, 16, &Platform.scale); },
+     [](const std::string &v) {
+         if (Lower(v) != "auto")
+             return ReadNumber(v, 1, 16, &Platform.scale);
+         Platform.scale = 0;
+         return true;
+     },
      [] { return Platform.scale == 0 ? std::string("auto") : std::to_string(Platform.scale); }},
     {"fullscreen", "Full screen: on or off. F11 or Alt+Enter switches it, and is remembered here.",
      "on or off", [](const std::string &v) { return ReadSwitch(v, &Platform.fullscreen); },

@@ -407,7 +407,10 @@ protected:
     {
         std::string text = ReadFileText(file);
         size_t at = text.find("\n" + key + " = ");
-        return at == std::string::npos ? "" : text.substr(at + key.size() + 4, text.find('\n', at + 1) - at - key.size() - 4);
+        if (at == std::string::npos)
+            return "";
+        size_t from = at + key.size() + 4;
+        return text.substr(from, text.find('\n', from) - from);
     }
 };
 
