@@ -291,9 +291,10 @@ std::string DefaultSettingsText()
     return text;
 }
 
-// Writes `text` to "<file>.tmp", forces it to the disk and renames it over
-// the file; on a failure the old file stays and the temporary one goes.
-static bool ReplaceText(const std::string &file, const std::string &text)
+// Writes `text` to a new file beside the settings, forces it to the disk
+// and renames it over them (`fresh`: only where no file is yet); on a
+// failure the old file stays and the new one goes.
+static bool ReplaceText(const std::string &file, const std::string &text, bool fresh)
 {
     std::error_code error;
     fs::path path(std::u8string(file.begin(), file.end()));
@@ -310,15 +311,15 @@ static bool ReplaceText(const std::string &file, const std::string &text)
     if (target.has_parent_path())
         fs::create_directories(target.parent_path(), error);
     std::u8string name8 = target.u8string();
-    std::string name(name8.begin(), name8.end()), temp = name + ".tmp";
-    FILE *f = OpenFileUtf8(temp.c_str(), "wb");
+    std::string name(name8.begin(), name8.end()), temp;
+    FILE *f = CreateFileBeside(name.c_str(), temp);
     if (!f)
         return false;
     bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
     ok = FlushFileToDisk(f) && ok;
     ok = std::fclose(f) == 0 && ok;
     int saved = errno;
-    ok = ok && ReplaceFileDurably(temp.c_str(), name.c_str());
+    ok = ok && (fresh ? PlaceFileDurably(temp.c_str(), name.c_str()) : ReplaceFileDurably(temp.c_str(), name.c_str()));
     if (!ok) {
         saved = errno ? errno : saved;
         std::remove(temp.c_str());
@@ -344,7 +345,7 @@ int ReadSettings(const char *file)
     if (got == 0) {
         Writable = true;
         std::string fresh = DefaultSettingsText();
-        if (!ReplaceText(SettingsPath, fresh)) {
+        if (!ReplaceText(SettingsPath, fresh, true)) {
             std::fprintf(stderr, "quarrowind: cannot make the settings %s (%s); using the defaults\n", file,
                          std::strerror(errno));
             SaidWriteFailure = true;
@@ -425,7 +426,7 @@ void RememberSetting(const char *key, const char *value)
     }
     if (changed == text)
         return;
-    if (!ReplaceText(SettingsPath, changed)) {
+    if (!ReplaceText(SettingsPath, changed, got == 0)) {
         if (!SaidWriteFailure)
             std::fprintf(stderr, "quarrowind: cannot write the settings %s (%s); %s is not remembered\n",
                          SettingsPath.c_str(), std::strerror(errno), key);

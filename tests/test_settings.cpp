@@ -14,8 +14,11 @@
 #include <vector>
 
 #if !defined(_WIN32)
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 #endif
 
 namespace {
@@ -46,6 +49,15 @@ int Lines(const std::string &text)
     for (char c : text)
         n += c == '\n';
     return n;
+}
+
+// Nothing but the settings file itself in its folder: no temporary file left.
+bool OnlyTheFile(const std::string &dir)
+{
+    for (const auto &entry : fs::directory_iterator(dir))
+        if (entry.path().filename() != "settings.ini")
+            return false;
+    return true;
 }
 
 // The fields a file can set, as one comparable row.
@@ -176,7 +188,7 @@ TEST_F(Settings, WritingChangesOneValueAndKeepsEveryOtherByte)
         said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(said, "") << c.name;
         EXPECT_EQ(ReadFileText(file), c.after) << c.name;
-        EXPECT_FALSE(fs::exists(file + ".tmp")) << c.name;
+        EXPECT_TRUE(OnlyTheFile(dir)) << c.name;
     }
 }
 
@@ -219,24 +231,41 @@ TEST_F(Settings, AFileThatCannotBeReadIsNeverWritten)
 
 TEST_F(Settings, AWriteThatFailsLeavesTheFileAndSaysSoOnce)
 {
-    std::string dir = Scratch("readonly");
-    std::string file = dir + "/settings.ini";
-    WriteFileText(file, "# mine\nscale = 2\n");
+    std::string dir = Scratch("full"), file = dir + "/settings.ini";
+    const std::string mine = "# " + std::string(3000, 'm') + "\nscale = 2\n";
+    WriteFileText(file, mine);
     std::string said;
     Read(file, &said);
-    // The temporary file's name taken by a folder fails the write as a
-    // read-only folder does (which the superuser could write anyway).
-    MakeFolder(file + ".tmp");
-    if (geteuid() != 0)
-        chmod(dir.c_str(), 0555);
+    // A full disk: no file may grow past 1000 bytes (what is said still fits).
+    struct rlimit was;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &was), 0);
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = was;
+    small.rlim_cur = 1000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     testing::internal::CaptureStderr();
     RememberSetting("scale", "3");
     RememberSetting("fullscreen", "on");
     said = testing::internal::GetCapturedStderr();
-    chmod(dir.c_str(), 0755);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &was), 0);
     EXPECT_EQ(Lines(said), 1) << said;
     EXPECT_NE(said.find("cannot write the settings " + file), std::string::npos) << said;
-    EXPECT_EQ(ReadFileText(file), "# mine\nscale = 2\n");
+    EXPECT_EQ(ReadFileText(file), mine);
+    EXPECT_TRUE(OnlyTheFile(dir));
+    // A folder that cannot be written (the superuser writes it anyway).
+    if (geteuid() != 0) {
+        std::string locked = Scratch("readonly"), other = locked + "/settings.ini";
+        WriteFileText(other, "scale = 2\n");
+        Read(other, &said);
+        chmod(locked.c_str(), 0555);
+        testing::internal::CaptureStderr();
+        RememberSetting("scale", "3");
+        said = testing::internal::GetCapturedStderr();
+        chmod(locked.c_str(), 0755);
+        EXPECT_NE(said.find("cannot write the settings " + other), std::string::npos) << said;
+        EXPECT_EQ(ReadFileText(other), "scale = 2\n");
+        EXPECT_TRUE(OnlyTheFile(locked));
+    }
 }
 
 TEST_F(Settings, ALinkedFileStaysALink)
