@@ -194,7 +194,7 @@ bool IsSpare(int n) { return std::find(std::begin(SpareEffects), std::end(SpareE
 
 TEST(EffectFiles, EveryPlayedEffectIsAsLoudAsTheOthersAndNoneClips)
 {
-    const double softest = -20, loudest = -12;
+    const double softest = -14, loudest = -5;
     for (int n = 0; n < EffectCount; n++) {
         Pcm e = ReadWav(DataFile("se%02d.wav", n));
         ASSERT_EQ(e.channels, 1) << "effect " << n;
@@ -212,6 +212,125 @@ TEST(EffectFiles, EveryPlayedEffectIsAsLoudAsTheOthersAndNoneClips)
             EXPECT_LE(loud, loudest) << "effect " << n;
         }
     }
+}
+
+// The median RMS of a track's 100 ms windows, both channels, in dBFS: how
+// loud it sounds most of the time.
+double MedianLevel(const Pcm &p)
+{
+    const size_t win = (size_t)p.rate / 10;
+    std::vector<double> levels;
+    for (size_t at = 0; at + win <= p.Frames(); at += win) {
+        double sum = 0;
+        for (size_t i = at; i < at + win; i++)
+            for (int ch = 0; ch < p.channels; ch++)
+                sum += std::pow(p.At(i, ch) / 32768.0, 2);
+        levels.push_back(10 * std::log10(std::max(sum / (win * p.channels), 1e-20)));
+    }
+    if (levels.empty())
+        return -200;
+    std::nth_element(levels.begin(), levels.begin() + levels.size() / 2, levels.end());
+    return levels[levels.size() / 2];
+}
+
+double PeakDb(const Pcm &p)
+{
+    int peak = 0;
+    for (int16_t v : p.samples)
+        peak = std::max(peak, std::abs((int)v));
+    return Db(peak / 32768.0);
+}
+
+// The game plays every track and effect at the same -10 dB, so what the
+// files hold is the mix: each track's median level and peak, as decoded.
+TEST(MusicFiles, EachTrackIsMasteredToItsLevelWithoutClipping)
+{
+    const struct { int track; double low, high; } rows[] = {
+        {TrackWorld, -10.0, -9.0},
+        {TrackLevel, -10.0, -9.0},
+        {TrackBoss, -10.5, -9.5},   // a fight adds its effects
+        {TrackGameOver, -10.0, -9.0},
+        {TrackBossBeaten, -10.0, -9.0},
+    };
+    for (const auto &r : rows) {
+        Pcm file = DecodeOgg(DataFile("qdbgm%02d.ogg", r.track));
+        ASSERT_EQ(file.channels, 2) << "track " << r.track;
+        double level = MedianLevel(file);
+        EXPECT_GE(level, r.low) << "track " << r.track;
+        EXPECT_LE(level, r.high) << "track " << r.track;
+        EXPECT_LE(PeakDb(file), -0.5) << "track " << r.track << ": the codec's overshoot comes near full scale";
+    }
+}
+
+// The loudest 60 ms of an effect, in dBFS: how its onset sounds.
+double Onset(const Pcm &e)
+{
+    const size_t win = (size_t)e.rate * 60 / 1000, hop = (size_t)e.rate / 1000;
+    double best = 0;
+    for (size_t at = 0; at == 0 || at + win <= e.Frames(); at += hop) {
+        double sum = 0;
+        for (size_t i = at; i < std::min(e.Frames(), at + win); i++)
+            sum += std::pow(e.At(i, 0) / 32768.0, 2);
+        best = std::max(best, sum / win);
+    }
+    return 10 * std::log10(std::max(best, 1e-20));
+}
+
+TEST(MixBalance, TheShotStandsOverTheMusicOfEveryPlaceItIsFiredIn)
+{
+    Pcm shot = ReadWav(DataFile("se%02d.wav", SoundShot));
+    ASSERT_GT(shot.Frames(), 0u);
+    for (int t : {TrackWorld, TrackLevel, TrackBoss}) {
+        Pcm music = DecodeOgg(DataFile("qdbgm%02d.ogg", t));
+        ASSERT_GT(music.Frames(), 0u) << "track " << t;
+        EXPECT_GE(Onset(shot), MedianLevel(music) + 3.0) << "the shot is masked by track " << t;
+    }
+}
+
+// How much of a stretch of a track lies on each of the twelve pitch
+// classes (0 = C), from C2 to C7, both channels summed; the shares add to 1.
+std::vector<double> PitchClasses(const Pcm &p, double from, double to)
+{
+    size_t a = (size_t)(from * p.rate), b = std::min(p.Frames(), (size_t)(to * p.rate));
+    std::vector<double> x;
+    for (size_t i = a; i < b; i++) {
+        double w = 0.5 - 0.5 * std::cos(2 * Pi * (double)(i - a) / (double)(b - a));
+        x.push_back(w * (p.At(i, 0) + p.At(i, 1)));
+    }
+    std::vector<double> share(12, 0.0);
+    double total = 0;
+    for (int midi = 36; midi <= 96; midi++) {
+        double f = 440.0 * std::pow(2.0, (midi - 69) / 12.0), k = 2 * std::cos(2 * Pi * f / p.rate);
+        double s1 = 0, s2 = 0;   // Goertzel
+        for (double v : x) {
+            double s0 = v + k * s1 - s2;
+            s2 = s1;
+            s1 = s0;
+        }
+        double power = s1 * s1 + s2 * s2 - k * s1 * s2;
+        share[midi % 12] += power;
+        total += power;
+    }
+    for (double &v : share)
+        v /= std::max(total, 1e-30);
+    return share;
+}
+
+// In the field only the victory piece's first 0.7 s are heard before the
+// level's music comes back over it, so they must make a whole phrase: the
+// dominant, then the tonic chord ringing on to the end of that part.
+TEST(MusicFiles, TheVictoryPieceCadencesWithinWhatIsHeard)
+{
+    Pcm file = DecodeOgg(DataFile("qdbgm%02d.ogg", TrackBossBeaten));
+    ASSERT_EQ(file.channels, 2);
+    ASSERT_GT(file.Frames(), (size_t)file.rate);
+    const int C = 0, D = 2, E = 4, G = 7, B = 11;
+    std::vector<double> dominant = PitchClasses(file, 0.16, 0.30), tonic = PitchClasses(file, 0.40, 0.70);
+    // (The snare's tone, near F#, takes a share of the first part.)
+    EXPECT_GT(dominant[G] + dominant[B] + dominant[D], 0.4) << "no dominant chord before the landing";
+    EXPECT_LT(dominant[C] + dominant[E], 0.1) << "the tonic chord sounds before the landing";
+    EXPECT_GT(tonic[C] + tonic[E] + tonic[G], 0.8) << "what is heard does not end on the tonic chord";
+    EXPECT_EQ(std::max_element(tonic.begin(), tonic.end()) - tonic.begin(), C);
 }
 
 // A coarse picture of an effect: 16 bands from 100 Hz to 16 kHz, every
@@ -303,8 +422,8 @@ TEST(EffectFiles, NoTwoPlayedEffectsSoundAlike)
             }
 }
 
-// The tools stop the build rather than make a loop that cannot join or an
-// effect that clips.
+// The tools stop the build rather than make a loop that cannot join, or an
+// effect or a track that only heavy limiting would keep from clipping.
 TEST(SoundTools, RefuseALoopThatDoesNotSettleAndAnEffectThatWouldClip)
 {
     struct Case { const char *what, *tool, *source, *out, *message; };
@@ -313,8 +432,14 @@ TEST(SoundTools, RefuseALoopThatDoesNotSettleAndAnEffectThatWouldClip)
          "loop 500\necho 2 0.95\ninstrument lead pulse echo=1\n"
          "pattern a 8\n  lead c5:8\nend\npattern b 8\n  lead e5:8\nend\nsong a | b\n",
          "out.ogg", "passes differ"},
-        {"a sine pushed to -2 dBFS RMS", "mksfx", "effect 0 too loud\nloud -2\nsine len=0.1 freq=440\n",
+        {"a sine pushed to +6 dBFS RMS", "mksfx", "effect 0 too loud\nloud 6\nsine len=0.1 freq=440\n",
          ".", "would peak"},
+        {"a saw chord pushed to -1 dBFS", "mkmusic",
+         "loud -1\ninstrument lead saw vol=0.3\npattern a 16\n  lead c4+e4+g4+c5:16\nend\nsong a\n",
+         "out.ogg", "over the ceiling"},
+        {"a track of silence made loud", "mkmusic",
+         "loud -9\ninstrument lead saw vol=0\npattern a 16\n  lead c4:16\nend\nsong a\n",
+         "out.ogg", "mostly silence"},
     };
     // Under the process's own working folder, so the shuffled one-process
     // runs never share it with this test run alone.

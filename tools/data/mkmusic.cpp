@@ -13,6 +13,8 @@
 // of what the music plays after the body's last sample, for the tests.
 #include "tools/data/synth.h"
 
+#include <vorbis/vorbisfile.h>
+
 #include <algorithm>
 #include <cctype>
 
@@ -43,6 +45,7 @@ struct Score {
     int stepsPerBeat = 4;
     int loopMs = 0;
     double peakDb = -2.0;
+    double loudDb = 0;         // 0: normalise to peakDb; else the median level to reach
     double quality = 0.35;
     double echoSteps = 3, echoFeedback = 0.3;
     std::string title;
@@ -213,6 +216,11 @@ static Score ParseScore(const std::string &path)
         } else if (k == "peak") {
             need(2);
             sc.peakDb = std::strtod(w[1].c_str(), nullptr);
+        } else if (k == "loud") {
+            need(2);
+            sc.loudDb = std::strtod(w[1].c_str(), nullptr);
+            if (sc.loudDb >= 0)
+                Fail(where, "loud is a level in dBFS, below 0");
         } else if (k == "quality") {
             need(2);
             sc.quality = std::strtod(w[1].c_str(), nullptr);
@@ -462,9 +470,69 @@ static std::vector<float> Perform(const Score &sc, const Timing &tm, int passes,
     return mix;
 }
 
+// The loudest sample of an Ogg file as a player decodes it, in dBFS.
+static double DecodedPeakDb(const char *path)
+{
+    OggVorbis_File vf;
+    if (ov_fopen(path, &vf) != 0)
+        Fail(path, "cannot decode what was just written");
+    float **pcm;
+    int section;
+    long got;
+    double peak = 0;
+    while ((got = ov_read_float(&vf, &pcm, 4096, &section)) > 0)
+        for (int c = 0; c < ov_info(&vf, -1)->channels; c++)
+            for (long i = 0; i < got; i++)
+                peak = std::fmax(peak, std::fabs(pcm[c][i]));
+    ov_clear(&vf);
+    return 20 * std::log10(std::max(peak, 1e-9));
+}
+
 static std::vector<float> Slice(const std::vector<float> &s, int64_t from, int64_t frames)
 {
     return std::vector<float>(s.begin() + from * 2, s.begin() + (from + frames) * 2);
+}
+
+// Mastering. The whole performance is raised until the median level of
+// its first `measured` frames is `loudDb`. On the way a compressor takes
+// what rises more than CompressAbove over that down at CompressRatio, a
+// soft clipper bends the tips from ClipKnee under `ceilingDb`, and a
+// limiter holds whatever is left at that ceiling. The build stops when the
+// peaks would stand more than MostOver above the score's `peakDb` before
+// they are bent: the score asks for more than its music can give without
+// sounding crushed. Returns how far over they stood.
+const double CompressAbove = 2, CompressRatio = 2, ClipKnee = 6, LimitReleaseMs = 50, MostOver = 8;
+
+static double Master(std::vector<float> &s, size_t measured, int rate, double loudDb, double ceilingDb,
+                     double peakDb, const std::string &where)
+{
+    std::vector<float> part(s.begin(), s.begin() + (std::ptrdiff_t)std::min(s.size(), measured * 2));
+    double gain = std::pow(10.0, (loudDb - MedianLevel(part, 2, rate)) / 20.0);
+    for (int pass = 0; pass < 10; pass++) {
+        std::vector<float> trial(part);
+        for (float &v : trial)
+            v = (float)(v * gain);
+        Compress(trial, 2, rate, loudDb + CompressAbove, CompressRatio);
+        SoftClip(trial, ceilingDb - ClipKnee, ceilingDb);
+        Limit(trial, 2, rate, ceilingDb, 1.5, LimitReleaseMs);
+        double miss = loudDb - MedianLevel(trial, 2, rate);
+        if (std::fabs(miss) < 0.05)
+            break;
+        gain *= std::pow(10.0, miss / 20.0);
+    }
+    for (float &v : s)
+        v = (float)(v * gain);
+    Compress(s, 2, rate, loudDb + CompressAbove, CompressRatio);
+    double over = 20 * std::log10(std::max(Peak(s), 1e-9)) - peakDb;
+    if (over > MostOver) {
+        char why[160];
+        std::snprintf(why, sizeof why, "at %.1f dBFS its peaks would stand %.1f dB over the ceiling, more than %.0f: "
+                      "lower loud", loudDb, over, MostOver);
+        Fail(where, why);
+    }
+    SoftClip(s, ceilingDb - ClipKnee, ceilingDb);
+    Limit(s, 2, rate, ceilingDb, 1.5, LimitReleaseMs);
+    return over;
 }
 
 int main(int argc, char **argv)
@@ -509,53 +577,81 @@ int main(int argc, char **argv)
     tm.bodyLen = loops ? std::llround((steps - tm.introSteps) * tm.spt) : 0;
     size_t tail = (size_t)(3.0 * rate);
 
-    std::vector<float> mix, after;
+    // The performance, unmastered: for a looping track the intro and the
+    // body three times over, else the song and what rings after it.
+    std::vector<float> play;
+    const int64_t L = tm.introLen, B = tm.bodyLen;
     if (loops) {
-        // Play the body three times. The file is the intro and the second
-        // pass: what every pass sounds like once the intro's own tails are
-        // gone, so the file's end runs into its loop point as pass two runs
-        // into pass three. The intro's last moments cross over into the
-        // end of that pass, so the first way into the body is the same join.
+        // The file is the intro and the second pass: what every pass sounds
+        // like once the intro's own tails are gone, so the file's end runs
+        // into its loop point as pass two runs into pass three. The intro's
+        // last moments cross over into the end of that pass, so the first
+        // way into the body is the same join.
         if (tm.introLen != loopSample)
             Fail(argv[1], "the intro does not end on the loop point");
-        const int64_t L = tm.introLen, B = tm.bodyLen;
-        std::vector<float> play = Perform(sc, tm, 3, tail);
+        play = Perform(sc, tm, 3, tail);
         double worst = 0;
         for (int64_t i = 0; i < B * 2; i++)
             worst = std::fmax(worst, std::fabs(play[(L + 2 * B) * 2 + i] - play[(L + B) * 2 + i]));
         if (worst > 1e-4 * Peak(play))
             Fail(argv[1], "the body's passes differ: something rings for longer than the whole body");
-        mix = Slice(play, 0, L);
-        std::vector<float> second = Slice(play, L + B, B);
-        mix.insert(mix.end(), second.begin(), second.end());
-        const int64_t cross = std::min<int64_t>(L, (int64_t)(0.05 * rate));
-        for (int64_t k = 0; k < cross; k++) {
-            float w = (float)(0.5 - 0.5 * std::cos(Pi * (double)(k + 1) / (double)cross));
-            for (int c = 0; c < 2; c++) {
-                float &v = mix[(L - cross + k) * 2 + c];
-                v += w * (play[(L + 2 * B - cross + k) * 2 + c] - v);
-            }
-        }
-        after = Slice(play, L + 2 * B, std::min<int64_t>(B, rate / 4));
     } else {
-        mix = Perform(sc, tm, 0, tail);
+        play = Perform(sc, tm, 0, tail);
         size_t length = (size_t)tm.introLen, last = length;
         for (size_t i = length; i < length + tail; i++)
-            if (std::fabs(mix[i * 2]) > 1e-4f || std::fabs(mix[i * 2 + 1]) > 1e-4f)
+            if (std::fabs(play[i * 2]) > 1e-4f || std::fabs(play[i * 2 + 1]) > 1e-4f)
                 last = i + 1;
-        mix.resize(last * 2);
+        play.resize(last * 2);
         size_t fade = std::min<size_t>(last, (size_t)(0.02 * rate));
         for (size_t i = 0; i < fade; i++) {
             float g = (float)i / fade;
-            mix[(last - 1 - i) * 2] *= g;
-            mix[(last - 1 - i) * 2 + 1] *= g;
+            play[(last - 1 - i) * 2] *= g;
+            play[(last - 1 - i) * 2 + 1] *= g;
         }
     }
-    double gain = Peak(mix) > 0 ? std::pow(10.0, sc.peakDb / 20.0) / Peak(mix) : 1.0;
-    for (float &v : mix)
-        v = (float)(v * gain);
-    for (float &v : after)
-        v = (float)(v * gain);
+    if (sc.loudDb < 0 && MedianLevel(play, 2, rate) < -100)
+        Fail(argv[1], "mostly silence: loud has nothing to measure");
+
+    // Mastered as played, before the file is cut out of it: the limiter
+    // treats every pass alike, so the passes stay alike. The codec rounds
+    // a bent peak up again, so the file is decoded, and made again under a
+    // lower ceiling until its decoded peak is under the score's.
+    std::vector<float> mix, after;
+    double over = 0, ceiling = sc.peakDb, decoded = 0;
+    for (int round = 0;; round++) {
+        std::vector<float> done = play;
+        if (sc.loudDb < 0) {
+            over = Master(done, (size_t)(loops ? L + B : (int64_t)done.size() / 2), rate, sc.loudDb, ceiling,
+                          sc.peakDb, argv[1]);
+        } else {
+            double gain = Peak(done) > 0 ? std::pow(10.0, ceiling / 20.0) / Peak(done) : 1.0;
+            for (float &v : done)
+                v = (float)(v * gain);
+        }
+        if (loops) {
+            mix = Slice(done, 0, L);
+            std::vector<float> second = Slice(done, L + B, B);
+            mix.insert(mix.end(), second.begin(), second.end());
+            const int64_t cross = std::min<int64_t>(L, (int64_t)(0.05 * rate));
+            for (int64_t k = 0; k < cross; k++) {
+                float w = (float)(0.5 - 0.5 * std::cos(Pi * (double)(k + 1) / (double)cross));
+                for (int c = 0; c < 2; c++) {
+                    float &v = mix[(L - cross + k) * 2 + c];
+                    v += w * (done[(L + 2 * B - cross + k) * 2 + c] - v);
+                }
+            }
+            after = Slice(done, L + 2 * B, std::min<int64_t>(B, rate / 4));
+        } else {
+            mix = done;
+        }
+        WriteOgg(argv[2], mix, rate, (float)sc.quality, sc.title, after);
+        decoded = DecodedPeakDb(argv[2]);
+        if (decoded <= sc.peakDb + 0.05 || round == 5)
+            break;
+        ceiling -= decoded - sc.peakDb + 0.1;
+    }
+    if (decoded > sc.peakDb + 0.05)
+        Fail(argv[1], "the codec keeps rounding its peaks over the ceiling");
     if (!wavOut.empty())
         WriteWav(wavOut, mix, 2, rate);
     if (!pastOut.empty()) {
@@ -563,9 +659,9 @@ int main(int argc, char **argv)
             Fail(argv[1], "--past-end needs a looping track");
         WriteWav(pastOut, after, 2, rate);
     }
-    WriteOgg(argv[2], mix, rate, (float)sc.quality, sc.title, after);
-    std::printf("%s: %.2f s, %.1f bpm%s\n", argv[2], (double)(mix.size() / 2) / rate,
-                rate * 60.0 / (tm.spt * sc.stepsPerBeat),
+    std::printf("%s: %.2f s, %.1f bpm, median %.1f dBFS, decoded peak %.1f dBFS (peaks bent from %.1f dB "
+                "over it, under a ceiling of %.1f)%s\n", argv[2], (double)(mix.size() / 2) / rate, rate * 60.0 / (tm.spt * sc.stepsPerBeat),
+                MedianLevel(mix, 2, rate), decoded, over, ceiling,
                 loops ? (", loop at sample " + std::to_string(loopSample)).c_str() : "");
     return 0;
 }

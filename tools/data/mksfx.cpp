@@ -5,7 +5,8 @@
 //
 // The source lists effects; each is a sum of layers (see assets/sfx/effects.sfx
 // for the words). Every effect is scaled to its loudness, the RMS of its
-// active part, and written as 16-bit mono WAV at 48 kHz.
+// active part, with a limiter holding its peaks at PeakCeilingDb, and
+// written as 16-bit mono WAV at 48 kHz.
 #include "tools/data/synth.h"
 
 #include <algorithm>
@@ -14,7 +15,10 @@ using namespace synth;
 
 const int Rate = 48000;
 
-const double PeakCeilingDb = -1.0;
+const double PeakCeilingDb = -1.2;
+// How far above the ceiling the limiter may take an effect's peaks down: a
+// short sound limited harder than this loses its attack.
+const double MostOver = 6.0;
 
 struct Effect {
     int number = -1;
@@ -168,16 +172,22 @@ int main(int argc, char **argv)
         double rms = ActiveRms(e.samples);
         if (rms <= 0)
             Fail(argv[1], "effect " + std::to_string(e.number) + " is silent");
+        // Scaled to its loudness, then the limiter takes down what passes
+        // the ceiling: a spiky effect ends a little under its loudness.
         double gain = std::pow(10.0, e.loudDb / 20.0) / rms;
         for (float &v : e.samples)
             v = (float)(v * gain);
-        double peakDb = 20 * std::log10(Peak(e.samples));
-        if (peakDb > PeakCeilingDb) {
-            char why[160];
-            std::snprintf(why, sizeof why, "effect %d would peak at %+.1f dBFS, above %.0f: make it softer or less spiky",
-                          e.number, peakDb, PeakCeilingDb);
+        double over = 20 * std::log10(Peak(e.samples)) - PeakCeilingDb;
+        Limit(e.samples, 1, Rate, PeakCeilingDb, 1.0, 10);
+        if (over > MostOver) {
+            char why[200];
+            std::snprintf(why, sizeof why, "effect %d would peak at %+.1f dBFS, more than %.0f dB over the %.1f dBFS "
+                          "the limiter holds: make it softer or less spiky", e.number, PeakCeilingDb + over,
+                          MostOver, PeakCeilingDb);
             Fail(argv[1], why);
         }
+        std::printf("effect %2d: %.1f dBFS, peaks limited from %+.1f dB over the ceiling\n", e.number,
+                    20 * std::log10(ActiveRms(e.samples)), over);
     }
     for (const Effect &e : effects) {   // nothing is written unless all are sound
         char name[32];

@@ -6,7 +6,7 @@ add_executable(mksfx ${CMAKE_SOURCE_DIR}/tools/data/mksfx.cpp)
 add_executable(mkmusic ${CMAKE_SOURCE_DIR}/tools/data/mkmusic.cpp)
 foreach(tool mksfx mkmusic)
   target_include_directories(${tool} PRIVATE ${CMAKE_SOURCE_DIR})
-  target_link_libraries(${tool} PRIVATE PkgConfig::VORBISENC)
+  target_link_libraries(${tool} PRIVATE PkgConfig::VORBISENC PkgConfig::VORBIS)
 endforeach()
 
 set(QW_SFX_SOURCE ${CMAKE_SOURCE_DIR}/assets/sfx/effects.sfx)

@@ -184,6 +184,125 @@ inline double Peak(const std::vector<float> &s)
     return p;
 }
 
+// A look-ahead peak limiter over interleaved samples, all channels linked:
+// the gain falls over `lookMs` before a peak that would pass the ceiling,
+// so the peak lands exactly on it, and rises back over about `releaseMs`.
+// Never above 1, never lets a sample past the ceiling. Returns the deepest
+// cut in dB (0 when nothing needed it).
+inline double Limit(std::vector<float> &s, int channels, int rate, double ceilingDb, double lookMs = 1.5,
+                    double releaseMs = 120)
+{
+    const size_t frames = s.size() / channels;
+    if (frames == 0)
+        return 0;
+    const float ceiling = (float)std::pow(10.0, ceilingDb / 20.0);
+    const size_t look = std::max<size_t>(1, (size_t)(lookMs * rate / 1000));
+    std::vector<float> want(frames);
+    for (size_t i = 0; i < frames; i++) {
+        float p = 0;
+        for (int c = 0; c < channels; c++)
+            p = std::fmax(p, std::fabs(s[i * channels + c]));
+        want[i] = p > ceiling ? ceiling / p : 1.0f;
+    }
+    // The least gain within `look` on either side, then its mean over
+    // `look`: each gain is a mean of values no higher than the one it must
+    // meet, so it meets it, and the steps become ramps.
+    std::vector<float> least(frames);
+    std::vector<size_t> queue(frames);   // a monotone queue of indices
+    size_t head = 0, tail = 0, next = 0;
+    for (size_t i = 0; i < frames; i++) {
+        size_t reach = std::min(frames - 1, i + look);
+        for (; next <= reach; next++) {
+            while (tail > head && want[queue[tail - 1]] >= want[next])
+                tail--;
+            queue[tail++] = next;
+        }
+        while (queue[head] + look < i)
+            head++;
+        least[i] = want[queue[head]];
+    }
+    std::vector<double> before(frames + 1, 0.0);   // prefix sums of `least`
+    for (size_t i = 0; i < frames; i++)
+        before[i + 1] = before[i] + least[i];
+    std::vector<float> gain(frames);
+    const size_t half = look / 2;
+    for (size_t i = 0; i < frames; i++) {
+        size_t from = i > half ? i - half : 0, to = std::min(frames, i + half + 1);
+        gain[i] = (float)((before[to] - before[from]) / (double)(to - from));
+    }
+    const double rise = 1.0 - std::exp(-1.0 / (releaseMs * rate / 1000.0));
+    double g = 1.0, deepest = 1.0;
+    for (size_t i = 0; i < frames; i++) {
+        g = std::fmin((double)gain[i], g + (1.0 - g) * rise);
+        g = std::fmin(g, (double)least[i]);   // what the mean rounded, the peak still gets
+        deepest = std::fmin(deepest, g);
+        for (int c = 0; c < channels; c++) {
+            float &v = s[i * channels + c];
+            v = std::clamp((float)(v * g), -ceiling, ceiling);
+        }
+    }
+    return -20 * std::log10(deepest);
+}
+
+// A compressor over interleaved samples, all channels linked: what its
+// RMS (over about 10 ms) sends above `thresholdDb` is brought down to 1 dB
+// in `ratio`, the gain following in `attackMs` and back in `releaseMs`.
+// It takes the loud moments down towards the rest, so a limiter after it
+// has only the sharpest peaks left to catch.
+inline void Compress(std::vector<float> &s, int channels, int rate, double thresholdDb, double ratio,
+                     double attackMs = 5, double releaseMs = 150)
+{
+    const size_t frames = s.size() / channels;
+    const double sense = 1.0 - std::exp(-1.0 / (0.010 * rate));
+    const double fall = 1.0 - std::exp(-1.0 / (attackMs * rate / 1000.0));
+    const double rise = 1.0 - std::exp(-1.0 / (releaseMs * rate / 1000.0));
+    double power = 0, cutDb = 0;
+    for (size_t i = 0; i < frames; i++) {
+        double p = 0;
+        for (int c = 0; c < channels; c++)
+            p += (double)s[i * channels + c] * s[i * channels + c];
+        power += sense * (p / channels - power);
+        double over = 10 * std::log10(std::max(power, 1e-20)) - thresholdDb;
+        double want = over > 0 ? over * (1.0 - 1.0 / ratio) : 0.0;
+        cutDb += (want > cutDb ? fall : rise) * (want - cutDb);
+        float g = (float)std::pow(10.0, -cutDb / 20.0);
+        for (int c = 0; c < channels; c++)
+            s[i * channels + c] *= g;
+    }
+}
+
+// A soft clipper: samples below `kneeDb` pass untouched, those above bend
+// smoothly towards `ceilingDb` and never reach past it. Memoryless, so it
+// takes the tips off peaks without the pumping of a gain that follows
+// them; what it adds are a few odd harmonics on the peaks alone.
+inline void SoftClip(std::vector<float> &s, double kneeDb, double ceilingDb)
+{
+    const double k = std::pow(10.0, kneeDb / 20.0), c = std::pow(10.0, ceilingDb / 20.0), room = c - k;
+    for (float &v : s) {
+        double a = std::fabs(v);
+        if (a > k)
+            v = (float)std::copysign(k + room * std::tanh((a - k) / room), (double)v);
+    }
+}
+
+// The median RMS of the 100 ms windows, in dBFS: how loud music sounds
+// most of the time, whatever its quiet moments and peaks.
+inline double MedianLevel(const std::vector<float> &s, int channels, int rate)
+{
+    const size_t win = (size_t)rate / 10 * channels;
+    std::vector<double> levels;
+    for (size_t at = 0; at + win <= s.size(); at += win) {
+        double sum = 0;
+        for (size_t i = at; i < at + win; i++)
+            sum += (double)s[i] * s[i];
+        levels.push_back(10 * std::log10(std::max(sum / win, 1e-20)));
+    }
+    if (levels.empty())
+        return -200;
+    std::nth_element(levels.begin(), levels.begin() + levels.size() / 2, levels.end());
+    return levels[levels.size() / 2];
+}
+
 static inline void Put16(FILE *f, unsigned v) { std::fputc(v & 255, f); std::fputc(v >> 8 & 255, f); }
 static inline void Put32(FILE *f, unsigned v) { Put16(f, v & 0xFFFF); Put16(f, v >> 16); }
 
