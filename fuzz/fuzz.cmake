@@ -26,6 +26,9 @@ if(QW_CLANGXX AND NOT CMAKE_CROSSCOMPILING AND NOT WIN32 AND NOT QW_SANITIZE)
       COMMAND ${QW_FUZZ_DIR}/fuzz_${target} -max_total_time=4 -rss_limit_mb=2048 -timeout=20
         -artifact_prefix=${work}/ ${work}/found ${CMAKE_SOURCE_DIR}/fuzz/corpus/${target}
       WORKING_DIRECTORY ${work})
-    set_tests_properties(Fuzz.${target} PROPERTIES LABELS fuzz)
+    # The same run on a desktop as without a display: SDL's dummy drivers,
+    # and the system libraries' own leaks left to them.
+    set_tests_properties(Fuzz.${target} PROPERTIES LABELS fuzz ENVIRONMENT
+      "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/fuzz/lsan.supp:print_suppressions=0")
   endforeach()
 endif()

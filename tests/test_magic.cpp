@@ -312,6 +312,13 @@ TEST_F(Magic, EverySpellAndEveryRefusal)
               RoomCode = 233;
           }, {SoundBreak}, 68, +[] { return TestWorldRoomFlag(0, 1) && BossFight == 0; } },
 
+        // A cost that takes every point held is paid.
+        { "points exact: FIRE  LV4 with six up", "UUUUUU", +[] { MagicPoints[0] = 6; }, {SoundPickUp}, 0, +[] {
+              return WeaponElement == 1 && WeaponLevel == 4 && MagicPoints[0] == 0;
+          } },
+        { "points exact: HEALING with two right and two down", "DRRD", +[] {
+              MagicPoints[1] = MagicPoints[2] = 2;
+          }, {SoundRefill}, 0, +[] { return PlayerHp == 30 && MagicPoints[1] == 0 && MagicPoints[2] == 0; } },
         { "points short: FIRE  LV4 with five up", "UUUUUU", +[] { MagicPoints[0] = 5; }, {}, 0, nullptr },
         { "points short with a match elsewhere", "DRRD", +[] { MagicPoints[1] = 1; }, {}, 0, nullptr },
         { "unmatched", "UUU", nullptr, {}, 0, nullptr },

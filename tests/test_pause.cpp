@@ -624,6 +624,44 @@ TEST(PauseReplay, WingThroughTheRealProgram)
     }
 }
 
+// The ending's clock: two digits a field, up to 99 hours; from 100 hours
+// on, "99 59 59" whatever the minutes and seconds.
+TEST_F(PauseTest, EndingClockShowsTheTimeUpTo99HoursAndStopsAt100)
+{
+    const struct {
+        int hours, minutes, seconds;
+        const char *shown;   // the eight cells at (4, 3); '[' is a blank cell
+    } cases[] = {
+        {0, 0, 0, "00[00[00"},
+        {99, 59, 58, "99[59[58"},
+        {99, 0, 7, "99[00[07"},
+        {100, 12, 34, "99[59[59"},
+        {254, 0, 0, "99[59[59"},
+    };
+    for (const auto &c : cases) {
+        PlayHours = c.hours;
+        PlayMinutes = c.minutes;
+        PlaySeconds = c.seconds;
+        QuitRequest = 0;
+        int frames = 0;
+        std::string shown;
+        auto feed = FrameHook;
+        FrameHook = [&] {
+            if (++frames == 300)   // all the texts are up
+                for (int x = 4; x < 12; x++) {
+                    int cell = Layers[1][3][x];
+                    shown += cell == CellBlank ? '[' : cell >= CellDigit0 && cell <= CellDigit0 + 9
+                                                          ? (char)('0' + cell - CellDigit0) : '?';
+                }
+            feed();
+        };
+        Feed({{419, 0}, {1, Jump}, {1, 0}, {1, Down}, {1, 0}, {1, Shot}, {1, 0}});   // then QUIT
+        ASSERT_EQ(RunEnding(), 0) << c.hours;
+        FrameHook = feed;
+        EXPECT_EQ(shown, c.shown) << c.hours << ":" << c.minutes << ":" << c.seconds;
+    }
+}
+
 // The ending, played in-process up to SAVEEND, then the real program
 // CONTINUEs from the save it wrote.
 TEST_F(PauseTest, EndingThenContinueGivesTheSecondPlaythrough)

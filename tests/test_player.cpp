@@ -144,15 +144,18 @@ TEST_F(FieldTest, JumpArcAndLanding)
 
 TEST_F(FieldTest, SecondJumpNeedsItsItemAFallAndOneUse)
 {
+    const int FirstAtTwo = -1, FrameBefore = -2;
     struct Case {
         bool item;
-        int pressAfter;   // frames after take-off
+        int pressAfter;   // frames after take-off, or the frame the fall speed first is 2, or the one before
         bool works;
     };
     const Case cases[] = {
         { false, 20, false },   // no item
         { true, 6, false },     // still rising
         { true, 20, true },
+        { true, FirstAtTwo, true },
+        { true, FrameBefore, false },   // a fall speed of 1: gravity makes it 2 only after the test
     };
     for (const Case &c : cases) {
         std::memset(ProgressFlags, 0, sizeof ProgressFlags);
@@ -162,7 +165,11 @@ TEST_F(FieldTest, SecondJumpNeedsItsItemAFallAndOneUse)
         ActorZ[0] = 0;
         Step(0);
         Step(32);
-        Step(0, c.pressAfter);
+        if (c.pressAfter >= 0)
+            Step(0, c.pressAfter);
+        else
+            while (c.pressAfter == FirstAtTwo ? ActorVz[0] < 2 : !(ActorVz[0] == 1 && FramePhase2 == 0))
+                Step(0);
         int vz = ActorVz[0];
         BurstStep = 8;
         UpdatePlayer(32);

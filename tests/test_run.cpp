@@ -109,18 +109,22 @@ TEST(Run, FilesThatCannotBeWrittenSaySoAndEndWithStatusFour)
     std::string dir = MakeWorkDir("cannot_write");
     WriteFileText(dir + "/in.txt", "70 NONE\n1 Z\n30 RIGHT\n");   // ends in the field: status 0
     ASSERT_TRUE(std::filesystem::create_directory(dir + "/folder"));
-    const struct { const char *options; int status; const char *says; } cases[] = {
-#if !defined(_WIN32)
-        // A disk that fills up as the file is written.
-        {"--play in.txt --record /dev/full", 4, "cannot write the replay /dev/full: No space left on device"},
-        {"--play in.txt --dump-state /dev/full", 4, "cannot write the state dump /dev/full: No space"},
-        {"--play in.txt --screenshot /dev/full", 4, "cannot write the screenshot /dev/full: No space"},
-        {"--frames 5 --dump-state /dev/full", 255, "cannot write the state dump /dev/full"},   // the title's -1
-#endif
+    struct Case { const char *options; int status; const char *says; };
+    std::vector<Case> cases = {
         {"--play in.txt --screenshot none/s.png", 4, "cannot write the screenshot none/s.png"},
         {"--play in.txt --dump-state folder", 4, "cannot write the state dump folder"},
         {"--play in.txt --record folder", 255, "cannot write the replay folder"},   // at start-up
     };
+#if !defined(_WIN32)
+    // A disk that fills up as the file is written.
+    if (HaveFullDevice())
+        cases.insert(cases.end(), {
+            {"--play in.txt --record /dev/full", 4, "cannot write the replay /dev/full: No space left on device"},
+            {"--play in.txt --dump-state /dev/full", 4, "cannot write the state dump /dev/full: No space"},
+            {"--play in.txt --screenshot /dev/full", 4, "cannot write the screenshot /dev/full: No space"},
+            {"--frames 5 --dump-state /dev/full", 255, "cannot write the state dump /dev/full"},   // the title's -1
+        });
+#endif
     for (auto c : cases) {
         EXPECT_EQ(RunProgram(dir, std::string("--headless ") + c.options), c.status) << c.options;
         std::vector<std::string> said = Lines(ReadFileText(dir + "/stderr.txt"));

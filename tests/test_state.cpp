@@ -942,3 +942,49 @@ TEST(StateGuide, ListsEveryKeyWithItsValues)
     EXPECT_EQ(shown, table) << "The table of state keys in docs/DEVELOPING.md is not the game's: paste "
                                "build/testwork/state-keys.md between its markers.";
 }
+
+// The rules every walk of the lists uses, over tables of the test's own
+// with the answers written out, so that a wrong rule cannot agree with a
+// copy of itself.
+TEST(StateRules, ElementsGetPutRangeOfAndInRangeOnWrittenOutCases)
+{
+    int ints[2][3] = {{1, -2, 3}, {4, 5, -6}};
+    unsigned char bytes[4] = {0, 127, 200, 255};
+    unsigned words[2] = {0xFFFFFFFFu, 7};
+    int one = 9;
+    const StateRange fields[3] = {{0, 10}, {-5, 5}, {100, 200}};
+    const StateVar vi = StateRow("ints", ints, StateAnyInt), vb = StateRow("bytes", bytes, StateByteValue);
+    const StateVar vu = StateRow("words", words, StateRange{0, 0xFFFFFFFFLL});
+    const StateVar vf = StateRow("fields", ints, fields), v1 = StateRow("one", one, StateFlag);
+
+    EXPECT_EQ(Elements(vi), 6);
+    EXPECT_EQ(Elements(vb), 4);
+    EXPECT_EQ(Elements(v1), 1);
+    EXPECT_EQ(Get(vi, 1), -2);
+    EXPECT_EQ(Get(vi, 5), -6);   // row by row: [1][2]
+    EXPECT_EQ(Get(vb, 3), 255);
+    EXPECT_EQ(Get(vu, 0), 4294967295LL);
+    EXPECT_EQ(Get(v1, 0), 9);
+    Put(vi, 4, -77);
+    Put(vb, 1, 300);             // an element keeps what its type holds
+    Put(vu, 1, 4294967295LL);
+    EXPECT_EQ(ints[1][1], -77);
+    EXPECT_EQ(bytes[1], 44);
+    EXPECT_EQ(words[1], 0xFFFFFFFFu);
+    EXPECT_EQ(ints[0][0] + ints[0][1] + ints[0][2] + ints[1][0] + ints[1][2], 0);   // nothing else moved
+
+    EXPECT_EQ(RangeOf(vf, 0).high, 10);
+    EXPECT_EQ(RangeOf(vf, 4).low, -5);   // [1][1]: the innermost index names the field
+    EXPECT_EQ(RangeOf(vf, 5).low, 100);
+    EXPECT_EQ(RangeOf(vi, 5).low, StateAnyInt.low);
+
+    const struct { StateRange r; long long x; bool in; } cases[] = {
+        {{0, 10}, 10, true},   {{0, 10}, 11, false},  {{0, 10}, -1, false}, {{-5, 5}, -5, true},
+        {{1, 64, CheckOneBit}, 1, true}, {{1, 64, CheckOneBit}, 64, true}, {{1, 64, CheckOneBit}, 48, false},
+        {{1, 64, CheckOneBit}, 0, false}, {{1, 64, CheckOneBit}, 128, false},
+        {{0, 0xFFFF, CheckCellWord}, 463, true}, {{0, 0xFFFF, CheckCellWord}, 464, false},
+        {{0, 0xFFFF, CheckCellWord}, 0x200 + 463, true}, {{0, 0xFFFF, CheckCellWord}, 511, false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(InRange(c.r, c.x, 511, 464), c.in) << c.r.low << ".." << c.r.high << " " << c.x;
+}

@@ -182,6 +182,19 @@ inline std::string MakeWorkDir(const std::string &name)
     return ec ? "" : dir;
 }
 
+// Whether this machine has the full device (a container may lack it, and
+// a write as root to a missing /dev/full makes a plain file there, which
+// later runs take for a disk). Says so on stderr when it is missing, for
+// the tests that skip their full-disk cases then.
+inline bool HaveFullDevice()
+{
+    std::error_code ec;
+    if (std::filesystem::is_character_file("/dev/full", ec))
+        return true;
+    std::fprintf(stderr, "SKIPPED: the full-disk cases: /dev/full is not a character device here\n");
+    return false;
+}
+
 // Runs the program in workdir with the given options; returns its exit
 // status (255 for the program's -1), or -1000 when it could not run.
 #if defined(_WIN32)
