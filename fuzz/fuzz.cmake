@@ -29,6 +29,6 @@ if(QW_CLANGXX AND NOT CMAKE_CROSSCOMPILING AND NOT WIN32 AND NOT QW_SANITIZE)
     # The same run on a desktop as without a display: SDL's dummy drivers,
     # and the system libraries' own leaks left to them.
     set_tests_properties(Fuzz.${target} PROPERTIES LABELS fuzz ENVIRONMENT
-      "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/fuzz/lsan.supp:print_suppressions=0")
+      "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tools/lsan.supp:print_suppressions=0")
   endforeach()
 endif()
