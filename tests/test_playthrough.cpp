@@ -155,7 +155,7 @@ TEST(Playthrough, TheWholeRouteHoldsWhatTheModelSays)
             EXPECT_GE(end["MagicPointsMax"][e].num(), h.maxMagic[e]) << "element " << e;
         EXPECT_GE(end["PlayerMaxHp"].num(), h.maxHp);
     }
-    JsonValue end = RunReplay(MakeWorkDir("playthrough_end"), replay, "", &status);
+    JsonValue end = RunReplay(MakeWorkDir("playthrough_route_end"), replay, "", &status);
     ASSERT_EQ(status, 0) << "playthrough.txt no longer plays as recorded; if the game was changed on "
                             "purpose, make the replays anew with tools/rerecord-replays";
 }
