@@ -6,8 +6,8 @@
 //
 // The picture is the one a player sees: layer 2 the floor, layer 0 the
 // walls and blocks, layer 1 the status bar over a blank layer 3 (no
-// window open), and some thirty sprites: the hero, the six enemies, the
-// shots and the bullets.
+// window open), and 64 sprites: the hero, the six enemies, the shots and
+// the bullets (the label counts them).
 //
 // Each iteration starts from the same scene, so every frame measured is
 // the same busy one; putting the scene back is a few small copies.
@@ -28,6 +28,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -158,6 +159,10 @@ void BusyFrame(benchmark::State &state, bool render)
         state.SkipWithError("the scene lost an actor, shot or bullet in its frame");
         return;
     }
+    int sprites = 0;
+    for (int i = 0; i < SpriteCount; i++)
+        sprites += Sprites[i][SpriteWord] != CellBlank && Sprites[i][SpriteX] > -8;
+    state.SetLabel(std::to_string(sprites) + " sprites");
     for (auto _ : state) {
         PutSceneBack(scene);
         FieldLogic();
