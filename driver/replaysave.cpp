@@ -56,6 +56,12 @@ int PrepareRunSave(const char *saveTo, bool fromStateFile)
         return -1;
     unsigned char start[ReplayRecordMax];
     int size = playing ? ReplayStartRecord(start) : -1;
+    // A replay that says how it began, begun otherwise, cannot follow itself.
+    bool recordedFromState = std::strstr(ReplayStartOptions(), "--load-state") != nullptr;
+    if (size >= 0 && recordedFromState != fromStateFile)
+        std::fprintf(stderr, "quarrowind: %s was recorded %s; played %s it will not follow the recording\n",
+                     Platform.playFile.c_str(), recordedFromState ? "from a state file (--load-state)" : "from the title",
+                     fromStateFile ? "from a state file" : "from the title");
     if (saveTo && !playing) {
         SaveTarget = saveTo;
         SaveFileName = SaveTarget.c_str();

@@ -62,6 +62,9 @@ inline void RecordRun(const std::string &recorded, int (*poll)())
     Platform.headless = true;
     Platform.recordFile = recorded;
     Platform.pollSource = poll;
+    // It says so in its header: a pilot plays where no save is (NoSaveHere).
+    const unsigned char none[1] = {0};
+    SetRecordStart(none, 0, StateFileWaiting() ? "--load-state" : "");
     RunGame();
     EndKit();
 }
