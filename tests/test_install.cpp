@@ -163,6 +163,10 @@ TEST_F(InstallTest, EveryFileInItsPlaceAndTheValidatorsPass)
         for (const char *f : {"qd_col.png", "se00.wav", "se17.wav", "qdbgm00.ogg", "qdbgm04.ogg"})
             EXPECT_TRUE(IsFile(prefix + "/share/quarrowind/qddat/" + f)) << f;
 
+    for (const char *f : {"share/man/man6/quarrowind.6.gz", "share/doc/quarrowind/copyright",
+                          "share/doc/quarrowind/changelog.gz"})
+        EXPECT_TRUE(IsFile(prefix + "/" + f)) << f;
+
     std::string desktop = prefix + "/share/applications/" + AppId + ".desktop";
     std::string metainfo = prefix + "/share/metainfo/" + AppId + ".metainfo.xml";
     ASSERT_TRUE(IsFile(desktop));
@@ -206,8 +210,14 @@ TEST_F(InstallTest, EveryFileInItsPlaceAndTheValidatorsPass)
 
     EXPECT_EQ(Spawn({"/usr/bin/desktop-file-validate", desktop}, work), 0) << ReadFileText(work + "/stdout.txt");
     EXPECT_EQ(ReadFileText(work + "/stdout.txt"), "") << "no hints either";
-    EXPECT_EQ(Spawn({"/usr/bin/appstreamcli", "validate", "--no-net", "--strict", metainfo}, work), 0)
+    // Not even a pedantic note. (--no-net: the screenshots' and homepage's
+    // URLs are the builder's to serve, not this machine's to reach.)
+    EXPECT_EQ(Spawn({"/usr/bin/appstreamcli", "validate", "--no-net", "--pedantic", "--explain", metainfo}, work),
+              0)
         << ReadFileText(work + "/stdout.txt");
+    for (const char *level : {"E: ", "W: ", "I: ", "P: "})
+        EXPECT_EQ(ReadFileText(work + "/stdout.txt").find(level), std::string::npos)
+            << ReadFileText(work + "/stdout.txt");
 }
 
 // The installed program keeps its save in the player's folder and makes
@@ -376,13 +386,13 @@ TEST_F(InstallTest, DebianPackageHoldsTheInstallAndPlays)
         if (e.path().extension() == ".deb")
             deb = e.path().string();
     ASSERT_FALSE(deb.empty());
-    EXPECT_NE(deb.find("quarrowind_" QW_VERSION "_"), std::string::npos) << deb;
+    EXPECT_NE(deb.find("quarrowind_" QW_PACKAGE_VERSION "_"), std::string::npos) << deb;
 
     std::string info = Fresh("debinfo");
     ASSERT_EQ(Spawn({"/usr/bin/dpkg-deb", "--field", deb, "Package", "Version", "Section", "Depends"}, info), 0);
     std::string fields = ReadFileText(info + "/stdout.txt");
     EXPECT_NE(fields.find("Package: quarrowind\n"), std::string::npos) << fields;
-    EXPECT_NE(fields.find("Version: " QW_VERSION "\n"), std::string::npos) << fields;
+    EXPECT_NE(fields.find("Version: " QW_PACKAGE_VERSION "\n"), std::string::npos) << fields;
     EXPECT_NE(fields.find("Section: games\n"), std::string::npos) << fields;
     for (const char *lib : {"libsdl2-2.0-0", "libpng16-16", "libvorbisfile3", "libc6"})
         EXPECT_NE(fields.find(lib), std::string::npos) << lib << " in " << fields;
@@ -390,18 +400,44 @@ TEST_F(InstallTest, DebianPackageHoldsTheInstallAndPlays)
     std::string root = Fresh("root");
     ASSERT_EQ(Spawn({"/usr/bin/dpkg-deb", "--extract", deb, root}, info), 0) << ReadFileText(info + "/stderr.txt");
     EXPECT_EQ(Listing(root), std::vector<std::string>{"usr"});
-    // Every installed file is in the package, at /usr.
+    // Every installed file is in the package, at /usr, but the program is
+    // in games/ as Debian's games have it; the package's changelog is
+    // Debian's.
     for (const auto &e : fs::recursive_directory_iterator(prefix)) {
         if (e.is_regular_file()) {
-            EXPECT_TRUE(IsFile(root + "/usr/" + fs::relative(e.path(), prefix).string())) << e.path();
+            std::string path = fs::relative(e.path(), prefix).string();
+            if (path == "bin/quarrowind")
+                path = "games/quarrowind";
+            EXPECT_TRUE(IsFile(root + "/usr/" + path)) << e.path();
         }
     }
+    EXPECT_FALSE(fs::exists(root + "/usr/bin"));
+    EXPECT_TRUE(IsFile(root + "/usr/share/doc/quarrowind/changelog.Debian.gz"));
     EXPECT_EQ(Spawn({"/usr/bin/desktop-file-validate", root + "/usr/share/applications/" + AppId + ".desktop"}, info),
               0);
 
     std::string home = Fresh("debhome");
-    EXPECT_EQ(Play(root + "/usr/bin/quarrowind", home, {"HOME=" + home}), 255) << ReadFileText(home + "/stderr.txt");
+    EXPECT_EQ(Play(root + "/usr/games/quarrowind", home, {"HOME=" + home}), 255) << ReadFileText(home + "/stderr.txt");
     EXPECT_EQ(ReadFileText(home + "/.local/share/quarrowind/qdww.sav").size(), 88u);
+
+    // The hardening Debian expects: bound at start with read-only
+    // relocations, position-independent, canaries and checked calls.
+    ASSERT_EQ(Spawn({"/usr/bin/readelf", "--wide", "--program-headers", "--dynamic", "--dyn-syms",
+                     root + "/usr/games/quarrowind"},
+                    info),
+              0);
+    std::string elf = ReadFileText(info + "/stdout.txt");
+    for (const char *mark : {"GNU_RELRO", "BIND_NOW", "PIE", "__stack_chk_fail", "_chk@"})
+        EXPECT_NE(elf.find(mark), std::string::npos) << mark;
+
+    // What every distribution runs on a package: no error, no warning.
+    if (!IsFile("/usr/bin/lintian"))
+        GTEST_SKIP() << "lintian is not installed";
+    ASSERT_EQ(Spawn({"/usr/bin/lintian", "--pedantic", deb}, info), 0) << ReadFileText(info + "/stdout.txt");
+    std::stringstream tags(ReadFileText(info + "/stdout.txt"));
+    std::string line;
+    while (std::getline(tags, line))
+        EXPECT_TRUE(line.rfind("E: ", 0) != 0 && line.rfind("W: ", 0) != 0) << line;
 }
 
 #endif

@@ -6,7 +6,7 @@ BUILD_DIR=${BUILD_DIR:-$ROOT/build}
 
 QW_PACKAGES="g++ cmake make pkg-config libsdl2-dev libpng-dev zlib1g-dev libogg-dev
   libvorbis-dev libgtest-dev googletest libbenchmark-dev nlohmann-json3-dev
-  desktop-file-utils appstream dpkg-dev clang libclang-rt-14-dev xvfb xauth"
+  desktop-file-utils appstream dpkg-dev clang libclang-rt-14-dev xvfb xauth lintian"
 # The Windows build (./test --windows, ./release) also needs these: the
 # cross compiler, Wine and Xvfb for its tests, and what unpacks Debian's
 # sources.
