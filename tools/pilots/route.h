@@ -37,7 +37,7 @@ struct RouteStep {
 };
 
 const int SpellWindLevel2 = (2 - 1) * 4 + (ElementWind - 1);
-const int SpellFireLevel1 = ElementFire - 1;
+const int SpellFireLevel2 = (2 - 1) * 4 + (ElementFire - 1);
 const int SpellIceLevel2 = (2 - 1) * 4 + (ElementIce - 1);
 
 const RouteStep Route[] = {
@@ -133,6 +133,25 @@ const RouteStep Route[] = {
     { StepBoss, 0, 0, 0, 0, 0, 0, SpellFirstBossCall + 3, SpellWindLevel2 },
     { StepTake, MapLevel, 3, 3, KindGateItem + 4, 0, 0, 0, 0 },
     { StepLevelEnd, 0, 0, 0, 4, 0, 0, 0, 0 },
+    // Out, and to the quarry: OPENGATE5.
+    { StepSink, 0, 0, 0, 0, 0, 0, 0, 0 },
+    { StepGo, MapWorld, 5, 5, 0, 0, 0, 0, 0 },
+    { StepCast, 0, 0, 0, 0, 0, 0, SpellFirstGate + 4, 0 },
+    { StepSink, 0, 0, 0, 0, 0, 0, 0, 0 },
+    // Level 5, the furnace: the FIRE maximum across the lava channels fills
+    // the FIRE points for FIRE LV2, which breaks into the fire-walled core
+    // for the CALLBOSS5 scroll; the refill in the anvil hall; drops for the
+    // ICE point of the call.
+    { StepTake, MapLevel, 4, 6, KindMagicMaxItem + 0, 0, 0, 0, 0 },
+    { StepCast, 0, 0, 0, 0, 0, 0, SpellFireLevel2, 0 },
+    { StepBreak, MapLevel, 5, 5, 0, 7, 12, 0, 0 },
+    { StepTake, MapLevel, 5, 5, KindBossCallItem + 4, 0, 0, 0, 0 },
+    { StepTake, MapLevel, 4, 7, KindBossRefillItem + 4, 0, 0, 0, 0 },
+    { StepPoints, 0, 0, 0, 0, 0, 0, SpellFirstBossCall + 4, 0 },
+    { StepGo, MapLevel, 5, 7, 0, 0, 0, 0, 0 },
+    { StepBoss, 0, 0, 0, 0, 0, 0, SpellFirstBossCall + 4, SpellWindLevel2 },
+    { StepTake, MapLevel, 5, 7, KindGateItem + 5, 0, 0, 0, 0 },
+    { StepLevelEnd, 0, 0, 0, 5, 0, 0, 0, 0 },
 };
 
 const int RouteSteps = sizeof Route / sizeof Route[0];
