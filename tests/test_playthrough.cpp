@@ -158,6 +158,13 @@ TEST(Playthrough, TheWholeRouteHoldsWhatTheModelSays)
     JsonValue end = RunReplay(MakeWorkDir("playthrough_route_end"), replay, "", &status);
     ASSERT_EQ(status, 0) << "playthrough.txt no longer plays as recorded; if the game was changed on "
                             "purpose, make the replays anew with tools/rerecord-replays";
+
+    // The README's time to beat is the route's, on the game's clock.
+    size_t done = replay.rfind(" done at ");
+    ASSERT_NE(done, std::string::npos);
+    std::string time = replay.substr(done + 9, replay.find(' ', done + 9) - done - 9);
+    std::string readme = ReadFileText(std::string(QW_SOURCE_DIR) + "/README.md");
+    EXPECT_NE(readme.find("**" + time + "**"), std::string::npos) << "README.md does not give the route's time " << time;
 }
 
 TEST(Playthrough, AGameOverIsSavedAndContinued)

@@ -1124,9 +1124,14 @@ struct RouteWalk {
 
     RouteWalk(const Tables &t, const RouteStep *r, int n) : s(t, false), route(r), steps(n) { Look(); }
 
+    // Blocks break to the weapon in hand only, not to every one he could
+    // cast: the route says when it changes.
     void Look()
     {
         p = PowersOf(s.hero, false);
+        for (int e = 0; e < 4; e++)
+            p.breaks[e] = weapon % 4 == e && weapon >= 4;
+        p.hard = weapon >= 8;
         w.Build(s.t, s.hero, p);
         reach = Explore(w, p);
     }
@@ -1248,7 +1253,10 @@ struct RouteWalk {
         }
         if (s.hero.flags.Test(FlagBossRefills, level - 1))
             std::memcpy(points, s.hero.maxMagic, sizeof points);   // the refill, as the fight starts
-        if (Pay(i, st.weapon, true))
+        if (!p.castable[st.weapon])
+            Fault(i, std::string(SpellTable[st.weapon].name) +
+                         " for the fight is not learned, or the maxima cannot pay for it");
+        else if (Pay(i, st.weapon, true))
             weapon = st.weapon;
     }
 

@@ -116,9 +116,22 @@ static std::string FirstPolls(const std::string &replay, long long polls)
 }
 
 // A replay field: "FILE.txt", "FILE.txt:N" (its first N polls),
-// "FILE.txt:-N" (all but its last N), or the lines themselves joined by ';'.
+// "FILE.txt:-N" (all but its last N), "FILE.txt@WORDS" (up to the poll of
+// its header's note "# poll N: WORDS", which a re-recording keeps true),
+// or the lines themselves joined by ';'.
 static bool ReplayText(const fs::path &dir, const std::string &field, std::string *out)
 {
+    size_t marked = field.find(".txt@");
+    if (marked != std::string::npos) {
+        if (!ReadText(dir / field.substr(0, marked + 4), out))
+            return false;
+        size_t at = out->find(": " + field.substr(marked + 5) + "\n");
+        size_t line = at == std::string::npos ? at : out->rfind("# poll ", at);
+        if (line == std::string::npos)
+            return false;
+        *out = FirstPolls(*out, std::atoll(out->c_str() + line + 7));
+        return true;
+    }
     size_t colon = field.rfind(':');
     std::string file = field;
     long long polls = 0;

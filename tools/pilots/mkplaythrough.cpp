@@ -84,6 +84,9 @@ bool ClearLine(int x, int y, int d, int tx, int ty, int reach)
     return false;
 }
 
+// In level 6's fight every shot flies up, whatever he faces.
+bool UpOnly() { return BossFight && LevelIndex == 5; }
+
 bool Enemy(int s) { return ActorKind[s] >= KindFirstEnemy && ActorKind[s] <= KindLastEnemy && ActorHp[s] > 0; }
 bool BossPart(int s) { return ActorKind[s] >= KindFirstBoss && ActorKind[s] <= KindLastBoss && ActorHp[s] > 0 && ActorHp[s] < 255; }
 bool Hostile(int s) { return s >= 1 && s <= 6 && (Enemy(s) || BossPart(s)); }
@@ -140,7 +143,7 @@ Spot Aim(int t)
     Spot best = { 0, 0, -1 };
     int tx = ActorX[t] + 8, ty = ActorY[t] + 8, reach = BossFight && t == 1 ? 12 : 6;
     int bestDist = 1 << 30;
-    for (int d = 0; d < 8; d++)
+    for (int d = 0; d < 8; d += UpOnly() ? 8 : 1)
         for (int dist = 36; dist <= 112; dist += 4) {
             int x = (tx - 12 - DirX[d] * dist) & ~1, y = (ty - 8 - DirY[d] * dist) & ~1;
             int n = GridDist(x, y);
@@ -192,6 +195,7 @@ struct Pilot {
     bool cast = false;
     int stepMap = 0;             // CurrentMap when the step began
     long long fightStart = -1;
+    long long levelEntered = 0;  // the poll he last sank into a level
     std::vector<std::string> log;
     const char *error = nullptr;
 } P;
@@ -240,6 +244,8 @@ bool Jumping()
 int Fire(int d)
 {
     P.fireTurn ^= 1;
+    if (UpOnly())
+        return P.fireTurn ? Shot : 0;
     return P.fireTurn ? DirWord(d) | Shot : DirWord((d + 4) % 8);
 }
 
@@ -259,7 +265,7 @@ int LineNow()
         if (!Hurtable(s))
             continue;
         int tx = ActorX[s] + 8, ty = ActorY[s] + 8, reach = BossFight && s == 1 ? 12 : 6;
-        for (int d = 0; d < 8; d++) {
+        for (int d = 0; d < 8; d += UpOnly() ? 8 : 1) {
             int ox = tx - (ActorX[0] + 12), oy = ty - (ActorY[0] + 8);
             // along d within reach, ahead of him, not too far
             int along = DirX[d] * ox + DirY[d] * oy;
@@ -465,6 +471,13 @@ int BreakWord(const RouteStep &st)
         NextStep();
         return -2;
     }
+    // in the world, what the weapon hurts first: a guard there would drive
+    // him back out over the edge he came in by
+    int enemy = CurrentMap == MapWorld ? NearestHurtable() : 0;
+    if (enemy) {
+        int f = Fight(enemy, false);
+        return f < 0 ? 0 : f;
+    }
     int w = Fight(0, true);
     if (w >= 0)
         return w;
@@ -514,6 +527,8 @@ int CastWord(const RouteStep &st)
 int SinkWord(const RouteStep &)
 {
     if (CurrentMap != P.stepMap) {
+        if (CurrentMap == MapLevel)
+            P.levelEntered = P.polls;
         Note(CurrentMap == MapLevel ? "sank into the level" : "came out into the world");
         NextStep();
         return -2;
@@ -559,6 +574,9 @@ int BossWord(const RouteStep &st)
         int x = 112, y = 176;
         if (std::abs(ActorX[0] - x) > 2 || std::abs(ActorY[0] - y) > 2)
             return StepToward(x, y);
+        char what[80];
+        std::snprintf(what, sizeof what, "in level %d's summoning hall", LevelIndex + 1);
+        Note(what);
         QueueSpell(P.queue, st.spell);
         P.cast = true;
         return -2;
@@ -571,12 +589,17 @@ int BossWord(const RouteStep &st)
         }
         P.fightStart = P.polls;
         Note("the fight starts");
-        QueueSpell(P.queue, st.weapon);
-        return -2;
     }
     if (!BossFight) {
         Note("the boss is beaten");
         NextStep();
+        return -2;
+    }
+    // the weapon for the fight, cast again while the fight's start has
+    // not taken it
+    if ((WeaponLevel - 1) * 4 + WeaponElement - 1 != st.weapon && CanPay(st.weapon) &&
+        (P.polls - P.fightStart) % 60 == 0) {
+        QueueSpell(P.queue, st.weapon);
         return -2;
     }
     int w = Fight(1, false);
@@ -635,8 +658,9 @@ int SaveEndWord(const RouteStep &)
 // The end of a level: when, in polls and in the game's clock.
 int LevelEndWord(const RouteStep &st)
 {
-    char what[80];
-    std::snprintf(what, sizeof what, "level %d done at %d:%02d:%02d", st.arg, PlayHours, PlayMinutes, PlaySeconds);
+    char what[120];
+    std::snprintf(what, sizeof what, "level %d done at %d:%02d:%02d of the game's clock, entered at poll %lld", st.arg,
+                  PlayHours, PlayMinutes, PlaySeconds, P.levelEntered);
     Note(what);
     NextStep();
     return -2;

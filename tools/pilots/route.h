@@ -37,6 +37,7 @@ struct RouteStep {
 };
 
 const int SpellWindLevel2 = (2 - 1) * 4 + (ElementWind - 1);
+const int SpellStoneLevel2 = (2 - 1) * 4 + (ElementStone - 1);
 const int SpellFireLevel2 = (2 - 1) * 4 + (ElementFire - 1);
 const int SpellIceLevel2 = (2 - 1) * 4 + (ElementIce - 1);
 
@@ -116,8 +117,11 @@ const RouteStep Route[] = {
     { StepBoss, 0, 0, 0, 0, 0, 0, SpellFirstBossCall + 2, SpellWindLevel2 },
     { StepTake, MapLevel, 6, 1, KindGateItem + 3, 0, 0, 0, 0 },
     { StepLevelEnd, 0, 0, 0, 3, 0, 0, 0, 0 },
-    // Out by the terrace's hole, south to the ferry: OPENGATE4.
+    // Out by the terrace's hole; with the second jump the armour on the
+    // canyon's pillar (a touch then costs one health, not four); south to
+    // the ferry: OPENGATE4.
     { StepSink, 0, 0, 0, 0, 0, 0, 0, 0 },
+    { StepTake, MapWorld, 2, 6, KindAbilityItem + ItemArmour, 0, 0, 0, 0 },
     { StepGo, MapWorld, 4, 7, 0, 0, 0, 0, 0 },
     { StepCast, 0, 0, 0, 0, 0, 0, SpellFirstGate + 3, 0 },
     { StepSink, 0, 0, 0, 0, 0, 0, 0, 0 },
