@@ -548,12 +548,9 @@ ShownPicture LastShown()
     return {Window != nullptr, PresentCalls, RendererName.c_str(), ShownW, ShownH, ShownScale, ShownOurs};
 }
 
-int PresentFrame()
+// The picture in the back buffer to the window, scaled and centred.
+static void ShowPicture()
 {
-    PresentCalls++;
-    if (!Window)
-        return 0;
-    WaitToPresent();
     int ow = 0, oh = 0;
     SDL_GetRendererOutputSize(Renderer, &ow, &oh);
     int scale = std::min(ow / BackWidth, oh / BackHeight);
@@ -586,10 +583,35 @@ int PresentFrame()
     ShownScale = scale;
     ShownOurs = OurScaler(scale);
     SDL_RenderPresent(Renderer);
+}
+
+int PresentFrame()
+{
+    PresentCalls++;
+    if (!Window)
+        return 0;
+    WaitToPresent();
+    ShowPicture();
     if (!PresentShown())
         SDL_RenderSetVSync(Renderer, 0);   // the clock paces from here on
     return 0;
 }
+
+// While the game stands still the window may be uncovered or resized: the
+// last picture is shown again, whole, at once. It is no frame: nothing is
+// composed, counted or paced, and the game's state stays as it was.
+static long long Repaints = 0;
+
+static void ShowAgain()
+{
+    if (!Window)
+        return;
+    BorderedSurface = KeptSurface = nullptr;   // whatever covered it may have reached the surface too
+    ShowPicture();
+    Repaints++;
+}
+
+long long RepaintsWhileStill() { return Repaints; }
 
 bool ReadWindowPixels(std::vector<uint32_t> &pixels, int *width, int *height)
 {
@@ -643,11 +665,16 @@ int ProcessMessage()
         HandleEvent(e);
     if (Resized && SDL_GetTicks() - ResizedAt >= SnapDelay)
         SnapWindow();
-    // In the background the game stands still until it is active again.
+    // In the background the game stands still until it is active again;
+    // what uncovers or resizes the window meanwhile gets the picture back.
     if (!Closed && (Minimized || (HadFocus && !Focused))) {
         while (!Closed && (Minimized || (HadFocus && !Focused)))
-            if (SDL_WaitEventTimeout(&e, 100))
+            if (SDL_WaitEventTimeout(&e, 100)) {
                 HandleEvent(e);
+                if (e.type == SDL_WINDOWEVENT && !Minimized &&
+                    (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED))
+                    ShowAgain();
+            }
         RestartPacing();
     }
     return Closed ? -1 : 0;

@@ -23,6 +23,10 @@ void ReopenWindowForTest();                   // undoes a close, for in-process 
 // window, or where the renderer cannot read them back.
 bool ReadWindowPixels(std::vector<uint32_t> &pixels, int *width, int *height);
 
+// How often the window was shown its last picture again while the game
+// stood still in the background (uncovered, resized): never a frame.
+long long RepaintsWhileStill();
+
 // Runs in every frame step, right after the display has been rendered.
 extern std::function<void()> FrameHook;
 
