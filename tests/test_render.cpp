@@ -275,6 +275,33 @@ TEST_F(Render, GaugeBars)
     EXPECT_EQ(At(3, 133), Black);
 }
 
+// The two bars fill the gauge box's inside, row 16 of layer 1 (pixels
+// 128-135): health three rows from 129, experience two from 133, one
+// pixel of the box between and around them. Both renderers, every row.
+TEST_F(Render, GaugeBarsRowByRowInBothRenderers)
+{
+    const uint32_t Blue = 0xFF7F7FFFu;
+    const uint32_t column[] = { Black, Red, Red, Red, Black, Blue, Blue, Black, Black };   // y 128-136
+    SetGauges(20, 9);
+    for (int perCell = 0; perCell < 2; perCell++)
+        for (int s1y : { 0, 112 }) {
+            SetScroll(1, 0, s1y);
+            if (perCell)
+                RenderDisplayPerCell();
+            else
+                RenderDisplay();
+            for (int i = 0; i < 9; i++) {
+                int y = 128 + i - s1y;
+                bool hp = column[i] == Red;
+                int end = hp ? 28 : 17;   // one past the bar: 8 + its length
+                EXPECT_EQ(At(7, y), Black) << perCell << " " << y;
+                EXPECT_EQ(At(8, y), column[i]) << perCell << " " << y;
+                EXPECT_EQ(At(end - 1, y), column[i]) << perCell << " " << y;
+                EXPECT_EQ(At(end, y), Black) << perCell << " " << y;
+            }
+        }
+}
+
 TEST_F(Render, TilesWithoutAnImageDrawNothing)
 {
     PutCell(2, 0, 0, 2);
