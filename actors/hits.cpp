@@ -20,6 +20,10 @@ int TotalExp;
 int EnemiesLeft;   // counted enemies of the room still alive
 int DropCycle;     // 0-3: the element of the next magic point left behind
 
+// What the save record copies (save.h).
+void *RecordedTotalExp() { return &TotalExp; }
+void *RecordedMaxHp() { return &PlayerMaxHp; }
+
 // The drop cycle runs on from one game into the next.
 constinit const StateVar HitState[] = {
     StateRow("PlayerMaxHp", PlayerMaxHp, StatePosition, 32),

@@ -62,6 +62,3 @@ void ResetGameState(ResetScope scope);
 
 // 64-bit hash of everything a state file can load, display memory included.
 uint64_t StateHash();
-// After each poll: writes or checks the replay's check points. A check
-// point that differs from the recording ends the program with status 3.
-void CheckStatePoint();

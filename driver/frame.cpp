@@ -4,7 +4,6 @@
 #include "driver/frame.h"
 
 #include "display/display.h"
-#include "driver/driver.h"
 #include "input/input.h"
 #include "platform/platform.h"
 #include "platform/testhooks.h"

@@ -18,6 +18,11 @@ extern const StateVar FrameState[];
 
 int WaitFrames(int n);
 int WaitForButton();
+// After each poll: writes or checks the replay's check points
+// (checkpoints.cpp), over the whole state, which the frame step hands on
+// without naming it. A check point that differs from the recording ends
+// the program with status 3.
+void CheckStatePoint();
 void AdvanceFrameCounter();
 long long FramesRun();              // frame steps of this process (what --frames counts)
 

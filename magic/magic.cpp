@@ -108,6 +108,7 @@ int SpellEntry[8];
 int SpellEntryCount;
 int MagicPoints[4];
 int MagicPointsMax[4];
+void *RecordedMagicPointsMax() { return MagicPointsMax; }   // for the save record (save.h)
 int WeaponElement = ElementFire;
 int WeaponLevel = 1;
 int SpellEffect;

@@ -355,7 +355,7 @@ FILE *CreateFileBeside(const char *name, std::string &made);
 // or -1 with FileReadError() saying why.
 long ReadFileStart(const char *name, unsigned char *out, size_t size);
 
-// The archive format, shared by the reader and tools/mkarchive.
+// The archive format, shared by the reader and tools/data/mkarchive.
 // Header: "QWDA" u32 version(1) u32 count; then count entries of
 // u32 nameLength, name bytes, u32 offset, u32 size, u32 crc32 of plain bytes;
 // then the data. Every byte after the 12-byte header is XORed with a

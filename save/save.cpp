@@ -12,8 +12,6 @@
 // save or a new one, whole.
 #include "save/save.h"
 
-#include "actors/actors.h"
-#include "magic/magic.h"
 #include "platform/platform.h"
 
 #include <cerrno>
@@ -75,23 +73,30 @@ constexpr StateVar Saved(const char *name, T &table, StateRange range)
     return StateRow(name, table, range, 0, LifeRun);
 }
 
+// One of save's own values, as a field's game value.
+template <auto &Value>
+static void *Own()
+{
+    return &Value;
+}
+
 constexpr SaveField SaveFields[] = {
-//   at  the record's copy: key, table, what it may hold                    the game's      copied        limited
-    { 0, Saved("SavedTotalExp", SavedTotalExp, SavedExpRange),              &TotalExp,      CopyBothWays, LimitToRange},
-    { 4, Saved("SavedPlayHours", SavedPlayHours, {0, 254}),                 &PlayHours,     CopyBothWays, LimitToRange},
-    { 8, Saved("SavedPlayMinutes", SavedPlayMinutes, {0, 59}),              &PlayMinutes,   CopyBothWays, LimitToRange},
-    {12, Saved("SavedPlaySeconds", SavedPlaySeconds, {0, 59}),              &PlaySeconds,   CopyBothWays, LimitToRange},
-    {16, Saved("SavedPlayFrames", SavedPlayFrames, {0, 75}),                &PlayFrames,    CopyBothWays, LimitToRange},
-    {20, Saved("SavedMaxHp", SavedMaxHp, SavedMaxHpRange),                  &PlayerMaxHp,   CopyBothWays, LimitToRange},
-    {24, Saved("SavedMagicPointsMax", SavedMagicPointsMax, {0, 9}),         MagicPointsMax, CopyBothWays, LimitToRange},
-    {40, Saved("SavedClearedOnce", SavedClearedOnce, StateFlag),            &ClearedOnce,   CopyOnSave,   LimitToRange},
-    {41, Saved("SavedProgressFlags", SavedProgressFlags, StateByteValue),   ProgressFlags,  CopyBothWays, LimitToRange},
-    {66, Saved("SavedReserved", SavedReserved, StateByteValue),             nullptr,        CopyNever,    LimitToRange},
-    {68, Saved("SavedFormatMark", SavedFormatMark, StateAnyInt),            nullptr,        CopyNever,    LimitToRange},
-    {72, Saved("KeyShot", KeyShot, AnyMask),                                nullptr,        CopyNever,    LimitToDefault, DefaultActionMasks[0]},
-    {76, Saved("KeyJump", KeyJump, AnyMask),                                nullptr,        CopyNever,    LimitToDefault, DefaultActionMasks[1]},
-    {80, Saved("KeyMagic", KeyMagic, AnyMask),                              nullptr,        CopyNever,    LimitToDefault, DefaultActionMasks[2]},
-    {84, Saved("KeyMenu", KeyMenu, AnyMask),                                nullptr,        CopyNever,    LimitToDefault, DefaultActionMasks[3]},
+//   at  the record's copy: key, table, what it may hold                    the game's              copied        limited
+    { 0, Saved("SavedTotalExp", SavedTotalExp, SavedExpRange),              RecordedTotalExp,       CopyBothWays, LimitToRange},
+    { 4, Saved("SavedPlayHours", SavedPlayHours, {0, 254}),                 Own<PlayHours>,         CopyBothWays, LimitToRange},
+    { 8, Saved("SavedPlayMinutes", SavedPlayMinutes, {0, 59}),              Own<PlayMinutes>,       CopyBothWays, LimitToRange},
+    {12, Saved("SavedPlaySeconds", SavedPlaySeconds, {0, 59}),              Own<PlaySeconds>,       CopyBothWays, LimitToRange},
+    {16, Saved("SavedPlayFrames", SavedPlayFrames, {0, 75}),                Own<PlayFrames>,        CopyBothWays, LimitToRange},
+    {20, Saved("SavedMaxHp", SavedMaxHp, SavedMaxHpRange),                  RecordedMaxHp,          CopyBothWays, LimitToRange},
+    {24, Saved("SavedMagicPointsMax", SavedMagicPointsMax, {0, 9}),         RecordedMagicPointsMax, CopyBothWays, LimitToRange},
+    {40, Saved("SavedClearedOnce", SavedClearedOnce, StateFlag),            Own<ClearedOnce>,       CopyOnSave,   LimitToRange},
+    {41, Saved("SavedProgressFlags", SavedProgressFlags, StateByteValue),   Own<ProgressFlags>,     CopyBothWays, LimitToRange},
+    {66, Saved("SavedReserved", SavedReserved, StateByteValue),             nullptr,                CopyNever,    LimitToRange},
+    {68, Saved("SavedFormatMark", SavedFormatMark, StateAnyInt),            nullptr,                CopyNever,    LimitToRange},
+    {72, Saved("KeyShot", KeyShot, AnyMask),                                nullptr,                CopyNever,    LimitToDefault, DefaultActionMasks[0]},
+    {76, Saved("KeyJump", KeyJump, AnyMask),                                nullptr,                CopyNever,    LimitToDefault, DefaultActionMasks[1]},
+    {80, Saved("KeyMagic", KeyMagic, AnyMask),                              nullptr,                CopyNever,    LimitToDefault, DefaultActionMasks[2]},
+    {84, Saved("KeyMenu", KeyMenu, AnyMask),                                nullptr,                CopyNever,    LimitToDefault, DefaultActionMasks[3]},
 };
 constexpr int FieldCount = sizeof SaveFields / sizeof SaveFields[0];
 const int SaveFieldCount = FieldCount;
@@ -208,9 +213,9 @@ static void CopyField(const SaveField &f, bool intoRecord)
 {
     size_t bytes = (size_t)FieldElements(f) * (f.saved.type == StateByte ? 1 : sizeof(int));
     if (intoRecord)
-        std::memcpy(f.saved.address, f.game, bytes);
+        std::memcpy(f.saved.address, f.game(), bytes);
     else
-        std::memcpy(f.game, f.saved.address, bytes);
+        std::memcpy(f.game(), f.saved.address, bytes);
 }
 
 void ContinueSavedGame()

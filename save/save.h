@@ -77,13 +77,23 @@ enum SaveLimit : unsigned char {
     LimitToDefault,   // `fallback`, unless it is an action mask
 };
 
+// Where the game's value that a field copies lies. The values save/ owns
+// it names itself; the three of the game above it are handed over by
+// their owners, which define these (actors/hits.cpp TotalExp and
+// PlayerMaxHp, magic/magic.cpp MagicPointsMax), so that save/ includes
+// nothing of the game.
+using GameValue = void *(*)();
+void *RecordedTotalExp();
+void *RecordedMaxHp();
+void *RecordedMagicPointsMax();
+
 // One field of the record: its place in the 88 bytes (ints 4 bytes
 // little-endian, bytes 1), the record's copy as a state-list row (its key,
-// table and the values the game can hold), and the game's variable.
+// table and the values the game can hold), and the game's value.
 struct SaveField {
     int offset;
     StateVar saved;
-    void *game;
+    GameValue game;
     SaveCopy copy;
     SaveLimit limit;
     int fallback = 0;                // LimitToDefault: the value a damaged field gets

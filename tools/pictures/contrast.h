@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // contrast.h -- what every sprite meets in the real rooms, and whether it
-// stands out there. Shared by tools/contrastsheet (the contact sheet) and
+// stands out there. Shared by tools/pictures/contrastsheet (the contact sheet) and
 // the contrast test.
 //
 // The rooms are built by the game's own LoadRoom and the figures drawn by
