@@ -41,7 +41,9 @@ fresh() {
 # goes to FOLDER/status.
 run() {
     local system=$1 dir=$2 replay=$3 rc=0
-    local options=(--headless --play replay.txt --record recorded.txt --dump-state state.json --screenshot shot.png)
+    # The save the replay writes is the folder's, to be compared.
+    local options=(--headless --play replay.txt --save-to qdww.sav --record recorded.txt --dump-state state.json
+        --screenshot shot.png)
     cp "$replay" "$dir/replay.txt"
     if [ -n "${4:-}" ]; then
         cp "$4" "$dir/start.json"
@@ -156,7 +158,7 @@ names)
     fresh "$QW_WORK/names/linux"
     replay=$here/tests/crosscheck/world.replay
     cp "$replay" "$dir/wég.txt"
-    (cd "$dir" && "$WINE" "$QW_WINDOWS" --headless --play "wég.txt" --record "rëc.txt" \
+    (cd "$dir" && "$WINE" "$QW_WINDOWS" --headless --play "wég.txt" --save-to qdww.sav --record "rëc.txt" \
         --dump-state "stäte 測試.json" --screenshot "bïld.png" >stdout.txt 2>stderr.txt) ||
         fail "the Windows program ended with status $? in $dir: $(head -c 400 "$dir/stderr.txt")"
     for f in "rëc.txt" "stäte 測試.json" "bïld.png" qdww.sav; do
