@@ -87,17 +87,24 @@ static void ReadPlayedHashes(const char *text)
 static void ReportDifference(long long poll)
 {
     std::string names;
+    bool tables = false;   // the replay gave any table's hash
+    for (int i = 0, vars = StateVarCount(); i < vars; i++)
+        tables |= Played[i];
     for (int i = 0, vars = StateVarCount(); i < vars; i++) {
         const StateVar &v = StateVarAt(i);
         if (!Hashed(v))
             continue;
-        if (!Played[i])
+        if (!Played[i] && tables)
             names += std::string(" ") + v.name + " (not in the recording)";
         else if (PlayedHash[i] != VarHash(v))
             names += std::string(" ") + v.name;
     }
     if (*GoneNames)
         names += std::string(" (the recording also has:") + GoneNames + ")";
+    // Every table as recorded, and still the state's hash differs: the
+    // hash line is not what the recording wrote there.
+    if (names.empty() && tables)
+        names = " every table's hash is as recorded, but not the state's on the # hash line: an edited line?";
     if (names.empty())
         names = " (the replay holds no hashes of the tables)";
     std::fprintf(stderr, "quarrowind: %s: poll %lld differs from the recording:%s\n",

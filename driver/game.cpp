@@ -37,8 +37,15 @@ const char *ScreenshotFile;
 
 static const char *const TileSheetFile = "qddat/qd_col.png";
 
+// Set once the kit, the tile sheet, the sounds and the recording are in
+// place: a run that failed before writes nothing, not even the dump or the
+// screenshot (a black picture, a zeroed dump that a harness could take for
+// a real one).
+static bool StartedUp = false;
+
 int StartUp()
 {
+    StartedUp = false;
     SetLogFile(0);
     SetScreenMode(224, 144, 32, 60);
     SetWindowTitle("Quarrowind for Windows");
@@ -68,6 +75,9 @@ int StartUp()
         return -1;
     }
     LoadSounds();
+    if (!OpenRecording())
+        return -1;
+    StartedUp = true;
     return 0;
 }
 
@@ -96,6 +106,12 @@ static void CannotWrite(const char *what, const char *file)
 int EndRun(int status)
 {
     bool failed = EndKit() != 0;   // the recording, closed first so the dump can say how it went
+    if (!StartedUp) {
+        // Only the recording can have failed to open: a file not written.
+        ExitStatus = failed ? WriteFailedStatus : status;
+        EndRunSave();
+        return ExitStatus;
+    }
     if (ScreenshotFile)
         ComposeLastPicture();
     errno = 0;

@@ -34,9 +34,10 @@ static const char *const Usage =
 
 static bool NeedValue(int argc, char **argv, int i)
 {
-    if (i + 1 < argc)
+    if (i + 1 < argc && argv[i + 1][0])
         return true;
-    std::fprintf(stderr, "quarrowind: %s needs a value\n%s", argv[i], Usage);
+    std::fprintf(stderr, "quarrowind: %s needs a value%s\n%s", argv[i],
+                 i + 1 < argc ? ", not an empty one" : "", Usage);
     return false;
 }
 

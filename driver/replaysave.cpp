@@ -24,13 +24,8 @@ static std::string Scratch;       // our own file, removed when the run ends
 // there is none to read, which plays as no save.
 static int ReadRecord(const char *name, unsigned char *bytes)
 {
-    FILE *f = OpenFileUtf8(name, "rb");
-    if (!f)
-        return 0;
-    size_t n = std::fread(bytes, 1, ReplayRecordMax, f);
-    bool bad = std::ferror(f) != 0;
-    std::fclose(f);
-    return bad ? 0 : (int)n;
+    long n = ReadFileStart(name, bytes, ReplayRecordMax);
+    return n < 0 ? 0 : (int)n;
 }
 
 // Puts the record in place; size 0 leaves no file, as on a first start.

@@ -390,17 +390,10 @@ static bool ReadStateText(bool apply, char *error, size_t errorSize)
 int CheckStateFile(const char *file)
 {
     StateFileName = file;
-    FILE *f = std::fopen(file, "rb");
-    if (!f) {
-        std::fprintf(stderr, "quarrowind: cannot read the state file %s\n", file);
+    if (!ReadWholeFile(file, StateFileLimit, StateText)) {
+        std::fprintf(stderr, "quarrowind: cannot read the state file %s: %s\n", file, FileReadError());
         return -1;
     }
-    StateText.clear();
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        StateText.append(buf, n);
-    std::fclose(f);
     // Windows editors begin a text with a byte-order mark.
     if (StateText.rfind("\xEF\xBB\xBF", 0) == 0)
         StateText.erase(0, 3);

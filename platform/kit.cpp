@@ -271,6 +271,18 @@ static SDL_Rect UsableArea()
 
 static Uint32 SdlSystems = 0;   // what InitKit started of SDL
 
+// With no display SDL falls back to a driver that draws nowhere, and the
+// game would run unseen until killed. Those drivers count only when
+// SDL_VIDEODRIVER asks for them, as tests and tools do.
+static bool OnADisplay()
+{
+    const char *driver = SDL_GetCurrentVideoDriver();
+    if (!driver || (SDL_strcasecmp(driver, "offscreen") != 0 && SDL_strcasecmp(driver, "dummy") != 0))
+        return true;
+    const char *asked = SDL_getenv("SDL_VIDEODRIVER");
+    return asked && SDL_strcasestr(asked, driver) != nullptr;
+}
+
 int InitKit()
 {
     if (Started)
@@ -292,6 +304,12 @@ int InitKit()
     SdlSystems = SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_GAMECONTROLLER;
     if (SDL_Init(SdlSystems) != 0) {
         std::fprintf(stderr, "quarrowind: cannot start SDL: %s\n", SDL_GetError());
+        return -1;
+    }
+    if (!OnADisplay()) {
+        std::fprintf(stderr, "quarrowind: no display to open the window on (neither DISPLAY nor "
+                             "WAYLAND_DISPLAY is set); --headless plays without one\n");
+        SDL_Quit();
         return -1;
     }
     SDL_Rect usable = UsableArea();

@@ -265,11 +265,14 @@ int ReplayStatePoint(long long poll, uint64_t *hash, const char **vars);
 // Between the kit's own files: kit.cpp (the window, its events, the keys),
 // pacing.cpp (when a present may go, and its statistics) and replay.cpp.
 
-// replay.cpp, for InitKit and EndKit: --play read and --record opened
-// (false after one line on stderr); --record closed (false, from then on,
-// when it did not reach the disk whole).
+// replay.cpp, for InitKit and EndKit: --play read (false after one line
+// on stderr); --record closed (false, from then on, when it did not reach
+// the disk whole, or could not be opened).
 bool OpenReplays();
 bool CloseReplays();
+// --record opened, by the driver once its start-up has succeeded, so that
+// a run that fails to start writes nothing (false after one line).
+bool OpenRecording();
 bool Replaying();                             // a replay or a pollSource gives the words
 int ReplayedWord();                           // the word of the replay's latest poll
 bool ReplayedEscape();                        // and whether Escape was held at it
@@ -311,7 +314,7 @@ const size_t TileSheetFileLimit = 40u << 20;  // a 2048 x 2048 sheet, 16 bits a 
 const size_t EffectFileLimit = 16u << 20;     // an effect, WAV or Ogg
 const size_t TrackFileLimit = 64u << 20;      // a music track, held whole while it streams
 const size_t ArchiveFileLimit = 256u << 20;   // the whole data folder in one
-const size_t ReplayFileLimit = 32u << 20;     // hundreds of hours as --record writes them
+const size_t ReplayFileLimit = 32u << 20;     // some twelve hours of play as --record writes it
 const size_t StateFileLimit = 4u << 20;       // a dump is some 22 KB
 const size_t PadDatabaseLimit = 4u << 20;     // gamecontrollerdb.txt; SDL's own is some 600 KB
 

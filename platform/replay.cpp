@@ -208,23 +208,14 @@ static bool LoadReplay(const std::string &file)
     ReplayFormat = 1;
     ReplayRecordSize = -1;
     ReplayOptions.clear();
-    std::error_code error;
-    std::u8string name(file.begin(), file.end());
-    if (std::filesystem::is_directory(std::filesystem::path(name), error)) {
-        std::fprintf(stderr, "quarrowind: %s: a folder, not a replay\n", file.c_str());
-        return false;
-    }
-    FILE *f = OpenFileUtf8(file.c_str(), "rb");
-    if (!f) {
-        std::fprintf(stderr, "quarrowind: cannot read the replay %s\n", file.c_str());
-        return false;
-    }
     std::string text;
-    char buf[4096];
-    size_t got;
-    while ((got = std::fread(buf, 1, sizeof buf, f)) > 0)
-        text.append(buf, got);
-    std::fclose(f);
+    if (!ReadWholeFile(file.c_str(), ReplayFileLimit, text)) {
+        if (!std::strcmp(FileReadError(), "a folder, not a file"))
+            std::fprintf(stderr, "quarrowind: %s: a folder, not a replay\n", file.c_str());
+        else
+            std::fprintf(stderr, "quarrowind: cannot read the replay %s: %s\n", file.c_str(), FileReadError());
+        return false;
+    }
     // Windows editors begin a text with a byte-order mark.
     if (text.rfind("\xEF\xBB\xBF", 0) == 0)
         text.erase(0, 3);
@@ -426,12 +417,18 @@ bool OpenReplays()
 {
     bool preloaded = !PreloadedFile.empty() && PreloadedFile == Platform.playFile;
     PreloadedFile.clear();
-    if (!Platform.playFile.empty() && !preloaded && !LoadReplay(Platform.playFile))
-        return false;
-    if (!Platform.recordFile.empty()) {
+    return Platform.playFile.empty() || preloaded || LoadReplay(Platform.playFile);
+}
+
+bool OpenRecording()
+{
+    if (!Platform.recordFile.empty() && !RecordFile) {
+        errno = 0;
         RecordFile = OpenFileUtf8(Platform.recordFile.c_str(), "wb");   // the same bytes on every system
         if (!RecordFile) {
-            std::fprintf(stderr, "quarrowind: cannot write the replay %s\n", Platform.recordFile.c_str());
+            std::fprintf(stderr, "quarrowind: cannot write the replay %s: %s\n", Platform.recordFile.c_str(),
+                         std::strerror(errno ? errno : EIO));
+            RecordFailed = true;
             return false;
         }
         std::fprintf(RecordFile, "# quarrowind replay: COUNT WORD per line; every 60 polls the\n"

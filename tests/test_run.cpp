@@ -83,6 +83,41 @@ TEST(Run, FramesLimitAndEscape)
     EXPECT_LT(e["PresentCounter"].num(), 200);
 }
 
+#if defined(__linux__)
+// Without a display SDL would draw into nothing and the game run unseen
+// until killed: one line and -1 instead, and nothing written. The drivers
+// that draw nowhere are for those who ask for them.
+TEST(Run, WithoutADisplayTheGameSaysSoUnlessADriverIsAskedFor)
+{
+    std::string dir = MakeWorkDir("no_display");
+    const char *names[] = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER"};
+    std::vector<std::pair<std::string, bool>> kept;
+    for (const char *name : names) {
+        const char *v = std::getenv(name);
+        kept.push_back({v ? v : "", v != nullptr});
+        UnsetEnv(name);
+    }
+    EXPECT_EQ(RunProgram(dir, "--frames 5 --dump-state d.json --screenshot d.png"), 255);
+    EXPECT_NE(ReadFileText(dir + "/stderr.txt").find("quarrowind: no display to open the window on"),
+              std::string::npos) << ReadFileText(dir + "/stderr.txt");
+    for (const char *written : {"d.json", "d.png", "qdww.sav"})
+        EXPECT_FALSE(std::filesystem::exists(dir + "/" + written)) << written;
+    SetEnv("SDL_AUDIODRIVER", "dummy");
+    for (const char *driver : {"offscreen", "dummy"}) {
+        SetEnv("SDL_VIDEODRIVER", driver);
+        EXPECT_EQ(RunProgram(dir, "--frames 5 --dump-state d.json"), 255) << driver;   // the title's -1
+        EXPECT_EQ(ReadFileText(dir + "/stderr.txt"), "") << driver;
+        EXPECT_EQ(ParseJson(ReadFileText(dir + "/d.json"))["PresentCounter"].num(), 5) << driver;
+    }
+    for (size_t i = 0; i < kept.size(); i++) {
+        if (kept[i].second)
+            SetEnv(names[i], kept[i].first.c_str());
+        else
+            UnsetEnv(names[i]);
+    }
+}
+#endif
+
 TEST(Run, BadOptionsAndMissingData)
 {
     std::string dir = MakeWorkDir("nodata");
@@ -101,21 +136,46 @@ TEST(Run, BadOptionsAndMissingData)
     EXPECT_NE(ReadFileText(dir + "/stdout.txt").find("Quarrowind"), std::string::npos);
 }
 
-// A file the run was asked to write and could not: one line each, and
-// status 4 where the run would have ended with 0. A run that already ends
-// in failure keeps its status.
-TEST(Run, FilesThatCannotBeWrittenSaySoAndEndWithStatusFour)
+// A file the run was asked to write and could not, or one it was given
+// and cannot use: one line each. Status 4 where the run would have ended
+// with 0 (a run that already ends in failure keeps its status), 2 for what
+// the command line gave wrong, -1 for a start that failed; a run that
+// failed to start writes nothing, not even the dump or the screenshot.
+TEST(Run, FilesThatCannotBeWrittenOrUsedSaySoWithTheirStatus)
 {
     std::string dir = MakeWorkDir("cannot_write");
+    std::string bare = MakeWorkDir("cannot_write_nodata");
+    RemoveTree(bare + "/qddat");
     WriteFileText(dir + "/in.txt", "70 NONE\n1 Z\n30 RIGHT\n");   // ends in the field: status 0
     ASSERT_TRUE(std::filesystem::create_directory(dir + "/folder"));
-    struct Case { const char *options; int status; const char *says; };
+    // The first check point's hash changed, its tables' as recorded.
+    std::string recorded = ReadFileText(QW_SOURCE_DIR "/tests/replays/gameover.txt");
+    size_t hash = recorded.find("# hash ");
+    ASSERT_NE(hash, std::string::npos);
+    size_t digit = recorded.find('\n', hash) - 1;
+    recorded[digit] = recorded[digit] == '0' ? '1' : '0';
+    WriteFileText(dir + "/edited.txt", recorded);
+    const std::string nothing = " --dump-state d.json --screenshot d.png";
+    struct Case { const char *options; int status; const char *says; bool startsNot = false; bool bare = false; };
     std::vector<Case> cases = {
         {"--play in.txt --screenshot none/s.png", 4, "cannot write the screenshot none/s.png"},
         {"--play in.txt --dump-state folder", 4, "cannot write the state dump folder"},
-        {"--play in.txt --record folder", 255, "cannot write the replay folder"},   // at start-up
+        // The recording is opened as the start-up ends: that start fails.
+        {"--play in.txt --record folder", 4, "cannot write the replay folder: Is a directory", true},
+        {"--play in.txt --record none/r.txt", 4, "cannot write the replay none/r.txt: No such file", true},
+        {"--load-state folder", 2, "cannot read the state file folder: a folder, not a file", true},
+        {"--play \"\"", 2, "--play needs a value, not an empty one", true},
+        {"--record \"\"", 2, "--record needs a value, not an empty one", true},
+        {"--play edited.txt", 3, "every table's hash is as recorded, but not the state's on the # hash line"},
+        // No data folder: the start fails at the tile sheet.
+        {"--frames 5", 255, "cannot read the tile sheet qddat/qd_col.png", true, true},
     };
 #if !defined(_WIN32)
+    // Files that are no files.
+    cases.insert(cases.end(), {
+        {"--play /dev/zero", 255, "cannot read the replay /dev/zero: not a regular file", true},
+        {"--load-state /dev/urandom", 2, "cannot read the state file /dev/urandom: not a regular file", true},
+    });
     // A disk that fills up as the file is written.
     if (HaveFullDevice())
         cases.insert(cases.end(), {
@@ -126,10 +186,19 @@ TEST(Run, FilesThatCannotBeWrittenSaySoAndEndWithStatusFour)
         });
 #endif
     for (auto c : cases) {
-        EXPECT_EQ(RunProgram(dir, std::string("--headless ") + c.options), c.status) << c.options;
-        std::vector<std::string> said = Lines(ReadFileText(dir + "/stderr.txt"));
-        ASSERT_EQ(said.size(), 1u) << c.options << ": " << ReadFileText(dir + "/stderr.txt");
+        std::string in = c.bare ? bare : dir;
+        std::string options = std::string("--headless ") + c.options + (c.startsNot ? nothing : "");
+        for (const char *written : {"d.json", "d.png", "qdww.sav"})
+            std::filesystem::remove(in + "/" + written);
+        EXPECT_EQ(RunProgram(in, options), c.status) << options;
+        std::vector<std::string> said = Lines(ReadFileText(in + "/stderr.txt"));
+        ASSERT_GE(said.size(), 1u) << options;
         EXPECT_NE(said[0].find(c.says), std::string::npos) << said[0];
+        if (said[0].find("needs a value") == std::string::npos) {   // the usage follows that one
+            EXPECT_EQ(said.size(), 1u) << options << ": " << ReadFileText(in + "/stderr.txt");
+        }
+        for (const char *written : {"d.json", "d.png", "qdww.sav"})
+            EXPECT_TRUE(!c.startsNot || !std::filesystem::exists(in + "/" + written)) << options << " wrote " << written;
     }
     // What could be written is written: the dump says how the run ended.
     EXPECT_EQ(RunProgram(dir, "--headless --play in.txt --screenshot folder --dump-state s.json"), 4);
