@@ -309,7 +309,7 @@ int InitKit()
     if (!OnADisplay()) {
         std::fprintf(stderr, "quarrowind: no display to open the window on (neither DISPLAY nor "
                              "WAYLAND_DISPLAY is set); --headless plays without one\n");
-        SDL_Quit();
+        SDL_QuitSubSystem(SdlSystems);
         return -1;
     }
     SDL_Rect usable = UsableArea();
