@@ -189,5 +189,11 @@ int main(int argc, char **argv)
     }
     if (!testCard && PrepareRunSave(saveTo, loadFile != nullptr) != 0)
         return -1;
-    return EndRun(testCard ? RunTestCard() : RunGame());
+    int status = EndRun(testCard ? RunTestCard() : RunGame());
+#if defined(__EMSCRIPTEN__)
+    // In the browser, once the loop has yielded to the page, main's return
+    // reaches nobody: the page learns of the end from exit.
+    std::exit(status);
+#endif
+    return status;
 }

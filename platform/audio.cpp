@@ -377,6 +377,7 @@ static void RefillStreams()
     }
 }
 
+#if !defined(__EMSCRIPTEN__)
 static void DecoderLoop()
 {
     std::unique_lock<std::mutex> wake(DecoderWake);
@@ -387,6 +388,7 @@ static void DecoderLoop()
         DecoderCv.wait_for(wake, std::chrono::milliseconds(10));
     }
 }
+#endif
 
 // ---------------------------------------------------------------------------
 // Mixing. Caller holds MixLock.
@@ -485,6 +487,17 @@ static void MixInto(int16_t *out, int frames)
 
 static void DeviceCallback(void *, Uint8 *stream, int len)
 {
+#if defined(__EMSCRIPTEN__)
+    // A build without threads (the browser's): the callback, on the page's
+    // main thread, decodes the streams ahead itself, at most twice what it
+    // takes each time, so that no call does much more than the one before.
+    for (SoundSlot &s : Slots) {
+        if (s.kind.load(std::memory_order_acquire) != SlotStream || !s.decoding.load())
+            continue;
+        std::lock_guard<std::mutex> hold(s.decodeLock);
+        Refill(&s, (uint64_t)len / 2);
+    }
+#endif
     MixInto((int16_t *)stream, len / 4);
 }
 
@@ -596,8 +609,10 @@ void InitAudio(bool openDevice)
         return;
     }
     Rate = have.freq;
+#if !defined(__EMSCRIPTEN__)
     DecoderStop = false;
     Decoder = std::thread(DecoderLoop);
+#endif
     SDL_PauseAudioDevice(Device, 0);
 }
 

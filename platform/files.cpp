@@ -11,6 +11,10 @@
 
 #include <zlib.h>
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#endif
+
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
@@ -402,7 +406,26 @@ bool FlushFileToDisk(FILE *file)
 #endif
 }
 
-#if !defined(_WIN32)
+#if defined(__EMSCRIPTEN__)
+// In the browser the folder the game plays in is kept in IndexedDB
+// (web/page.js mounts it): what is written there lasts once it is written
+// back, so a file replaced durably waits for that. Every file the game
+// keeps (the save, the settings) comes this way.
+EM_ASYNC_JS(int, WriteBackPlayerFolder, (), {
+    try {
+        await new Promise((done, fail) => FS.syncfs(false, (e) => (e ? fail(e) : done())));
+        return 1;
+    } catch (e) {
+        err('quarrowind: the browser did not keep the files: ' + e);
+        return 0;
+    }
+});
+
+static void SyncFolderOf(const char *)
+{
+    WriteBackPlayerFolder();
+}
+#elif !defined(_WIN32)
 // A rename lasts through a power cut only once the folder that holds the
 // file is on the disk too.
 static void SyncFolderOf(const char *name)

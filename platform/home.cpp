@@ -20,6 +20,9 @@
 #include <deque>
 #include <string>
 
+#if defined(__EMSCRIPTEN__)
+#include <unistd.h>
+#endif
 #if !defined(_WIN32) && defined(QW_INSTALL_DATA_FROM_BIN)
 #define QW_INSTALLABLE 1
 #include <SDL.h>
@@ -124,6 +127,32 @@ int EnterPlayerFolder()
     if (!MakeFolders(folder) || chdir(folder.c_str()) != 0) {
         std::fprintf(stderr, "quarrowind: cannot use the folder %s (%s); playing in the current folder\n",
                      folder.c_str(), std::strerror(errno));
+        return -1;
+    }
+    return 1;
+}
+
+#elif defined(__EMSCRIPTEN__)
+
+// In the browser the page lays the folders out (web/page.js): the data
+// archive in /data, the player's folder /save kept in IndexedDB, and the
+// files its address names in /run, where the program starts.
+
+const char *ArgumentPath(const char *name)
+{
+    static std::deque<std::string> Kept;
+    if (!name || !*name || name[0] == '/')
+        return name;
+    Kept.push_back("/run/" + std::string(name));
+    return Kept.back().c_str();
+}
+
+int EnterPlayerFolder()
+{
+    SetDataSearchFolder("/data");
+    if (chdir("/save") != 0) {
+        std::fprintf(stderr, "quarrowind: the page made no save folder (%s); saves will not be kept\n",
+                     std::strerror(errno));
         return -1;
     }
     return 1;

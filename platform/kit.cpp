@@ -7,6 +7,10 @@
 
 #include <SDL.h>
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#endif
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -283,6 +287,18 @@ static bool OnADisplay()
     return asked && SDL_strcasestr(asked, driver) != nullptr;
 }
 
+#if defined(__EMSCRIPTEN__)
+// In the browser the page scales the canvas by whole multiples (web/page.js),
+// cheaper than our scaler; were it resizable, SDL would size it to the page.
+// SDL's software renderer puts the small picture into the canvas as it is:
+// WebGL would cost more for it, and is often emulated in software itself.
+static const Uint32 WindowFlags = 0;
+static const bool TryAccelerated = false;
+#else
+static const Uint32 WindowFlags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+static const bool TryAccelerated = true;
+#endif
+
 int InitKit()
 {
     if (Started)
@@ -301,6 +317,12 @@ int InitKit()
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "0");
+#if defined(__EMSCRIPTEN__)
+    // The pacing hands the page back to the browser once for every present
+    // (pacing.cpp); SDL's own extra yield after each would cost a timer's
+    // 4 ms of every frame.
+    SDL_SetHint(SDL_HINT_EMSCRIPTEN_ASYNCIFY, "0");
+#endif
     SdlSystems = SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_GAMECONTROLLER;
     if (SDL_Init(SdlSystems) != 0) {
         std::fprintf(stderr, "quarrowind: cannot start SDL: %s\n", SDL_GetError());
@@ -317,8 +339,7 @@ int InitKit()
     WindowScale = scale;
     Window = SDL_CreateWindow(WindowTitle.c_str(), usable.x + (usable.w - ScreenW * scale) / 2,
                               usable.y + (usable.h - ScreenH * scale) / 2, ScreenW * scale, ScreenH * scale,
-                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
-                                  (Platform.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
+                              WindowFlags | (Platform.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
     if (!Window) {
         std::fprintf(stderr, "quarrowind: cannot open the window: %s\n", SDL_GetError());
         SDL_Quit();
@@ -333,7 +354,7 @@ int InitKit()
     // is taken as it is.
     bool named = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
     SDL_RendererInfo info;
-    if (named || !GlSurelyEmulated())
+    if (TryAccelerated && (named || !GlSurelyEmulated()))
         Renderer = SDL_CreateRenderer(Window, -1, SDL_RENDERER_ACCELERATED);
     if (Renderer && !named && SDL_GetRendererInfo(Renderer, &info) == 0 && EmulatedGl(info.name)) {
         SDL_DestroyRenderer(Renderer);
@@ -672,6 +693,21 @@ static void HandleEvent(const SDL_Event &e)
     }
 }
 
+// Waits up to `ms` for an event. In the browser the events come only while
+// the page has its main thread back, which SDL's wait, with its yields
+// turned off (InitKit), would not give.
+static bool WaitForEvent(SDL_Event *e, int ms)
+{
+#if defined(__EMSCRIPTEN__)
+    if (SDL_PollEvent(e))
+        return true;
+    emscripten_sleep((unsigned)ms);
+    return SDL_PollEvent(e);
+#else
+    return SDL_WaitEventTimeout(e, ms);
+#endif
+}
+
 int ProcessMessage()
 {
     if (Closed)
@@ -687,7 +723,7 @@ int ProcessMessage()
     // what uncovers or resizes the window meanwhile gets the picture back.
     if (!Closed && (Minimized || (HadFocus && !Focused))) {
         while (!Closed && (Minimized || (HadFocus && !Focused)))
-            if (SDL_WaitEventTimeout(&e, 100)) {
+            if (WaitForEvent(&e, 100)) {
                 HandleEvent(e);
                 if (e.type == SDL_WINDOWEVENT && !Minimized &&
                     (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED))

@@ -14,8 +14,11 @@
 #include <cerrno>
 #include <ctime>
 #endif
-#if defined(__unix__)
+#if defined(__unix__) && !defined(__EMSCRIPTEN__)
 #include <sys/resource.h>
+#endif
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
 #endif
 #if defined(_WIN32)
 #include <windows.h>
@@ -120,6 +123,28 @@ static void EndFrameTimer()
 }
 #endif
 
+#if defined(__EMSCRIPTEN__)
+// The game's loop runs on the page's main thread, which the browser needs
+// too: to show the canvas, run the sound and take the keys. Every present
+// gives it back at least once, even when the frame is late and no sleep
+// is due, so that a slow machine never freezes the tab. The time between
+// those yields is the main thread's busy share that --frame-stats prints.
+static bool Yielded = false;
+static uint64_t AwakeSince = 0, AwakeTotal = 0, AwakeFrom = 0;
+
+static void YieldToBrowser(unsigned milliseconds)
+{
+    uint64_t now = NowNs();
+    if (AwakeSince != 0)
+        AwakeTotal += now - AwakeSince;
+    else
+        AwakeFrom = now;
+    emscripten_sleep(milliseconds);
+    AwakeSince = NowNs();
+    Yielded = true;
+}
+#endif
+
 // Sleeps until the clock reads `deadline`. The thread is woken by the
 // system at the deadline itself, so nothing needs to spin for an even beat.
 static void SleepUntil(uint64_t deadline)
@@ -132,6 +157,11 @@ static void SleepUntil(uint64_t deadline)
     }
 #elif defined(_WIN32)
     WaitOnFrameTimer(deadline);
+#elif defined(__EMSCRIPTEN__)
+    // The page's main thread: the sleep hands it back to the browser (a
+    // timer of whole milliseconds), which shows the last picture meanwhile.
+    uint64_t now = NowNs();
+    YieldToBrowser(deadline > now ? (unsigned)((deadline - now + 500000) / 1000000) : 0);
 #else
     // Whole milliseconds only: wake up to a millisecond early rather than late.
     for (uint64_t now = NowNs(); deadline >= now + 1000000; now = NowNs())
@@ -169,7 +199,7 @@ static bool WatchVsync(uint64_t t)
 
 // Waits for the next deadline of the 60 Hz clock; with the vertical blank
 // pacing, the present itself waits.
-void WaitToPresent()
+static void WaitForBeat()
 {
     if (ClockStart == 0)
         return;   // the first present: the beat starts when it is done
@@ -189,6 +219,18 @@ void WaitToPresent()
     ClockFrames = (uint64_t)frames;
     if (wait > 0)
         SleepUntil(now + (uint64_t)wait);
+}
+
+void WaitToPresent()
+{
+#if defined(__EMSCRIPTEN__)
+    Yielded = false;
+    WaitForBeat();
+    if (!Yielded)
+        YieldToBrowser(0);
+#else
+    WaitForBeat();
+#endif
 }
 
 static void CountPresent(uint64_t t)
@@ -280,7 +322,11 @@ void PrintFrameStats(FILE *out)
                          (double)LongestGroup / 1e6);
         std::fprintf(out, "  late by half a refresh   %lld of %lld presents\n", LatePresents, StatsPresents);
     }
-#if defined(__unix__)
+#if defined(__EMSCRIPTEN__)
+    if (AwakeSince > AwakeFrom)
+        std::fprintf(out, "  page's main thread       %.1f %% busy in the game between yields to the browser\n",
+                     100.0 * (double)AwakeTotal / (double)(AwakeSince - AwakeFrom));
+#elif defined(__unix__)
     rusage u;
     if (getrusage(RUSAGE_SELF, &u) == 0) {
         double cpu = (double)(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
