@@ -135,10 +135,13 @@ static uint64_t AwakeSince = 0, AwakeTotal = 0, AwakeFrom = 0;
 static void YieldToBrowser(unsigned milliseconds)
 {
     uint64_t now = NowNs();
-    if (AwakeSince != 0)
+    if (AwakeSince != 0) {
         AwakeTotal += now - AwakeSince;
-    else
+    } else {
         AwakeFrom = now;
+        // The game is loaded and about to show its first picture.
+        EM_ASM({ if (Module['onGameShown']) Module['onGameShown'](); });
+    }
     emscripten_sleep(milliseconds);
     AwakeSince = NowNs();
     Yielded = true;

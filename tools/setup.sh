@@ -16,10 +16,21 @@ WINDOWS_DIR=${WINDOWS_DIR:-$ROOT/build-windows}
 # the tree, to be kept between fresh clones.
 WINDOWS_PREFIX=${QW_WINDOWS_CACHE:-$WINDOWS_DIR}/prefix
 
-# qw_install_missing [windows]
+# The web build (./test --web, ./release --web): Debian's Emscripten with
+# the acorn its optimiser needs, autotools-dev's config.sub, what unpacks
+# Debian's sources, and Chromium with node's npm for its tests.
+QW_WEB_PACKAGES="emscripten node-acorn autotools-dev dpkg-dev xz-utils bzip2 chromium nodejs"
+WEB_DIR=${WEB_DIR:-$ROOT/build-web}
+# QW_WEB_CACHE moves the libraries' prefix (and the sources) out of the tree.
+WEB_PREFIX=${QW_WEB_CACHE:-$WEB_DIR}/prefix
+
+# qw_install_missing [windows|web]
 qw_install_missing() {
     local missing="" wanted=$QW_PACKAGES
     [ "${1:-}" = windows ] && wanted="$wanted $QW_WINDOWS_PACKAGES"
+    [ "${1:-}" = web ] && wanted="$wanted $QW_WEB_PACKAGES"
+    # Debian's own nodejs comes without npm; other builds of node carry it.
+    [ "${1:-}" = web ] && ! command -v npm >/dev/null && wanted="$wanted npm"
     for p in $wanted; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
     done
@@ -51,4 +62,30 @@ qw_build_windows() {
     cmake --build "$WINDOWS_DIR" -j "$jobs"
     (cd "$WINDOWS_DIR" && cpack -G ZIP >/dev/null)
     echo "Release: $(ls "$WINDOWS_DIR"/quarrowind-*-win64.zip)"
+}
+
+# The web program from the same tree: the libraries from Debian's sources
+# (once, cached in build-web/prefix), then the game and its page in
+# build-web/site/. Needs the native build (qw_build) first: its tools make
+# the data.
+qw_build_web() {
+    local jobs
+    jobs=$(nproc 2>/dev/null || echo 2)
+    QW_JOBS=$jobs "$ROOT/tools/web/web-deps.sh" "$WEB_DIR"
+    cmake -S "$ROOT" -B "$WEB_DIR" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/emscripten.cmake" \
+        -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DQW_HOST_BUILD="$BUILD_DIR" \
+        -DQW_WEB_PREFIX="$WEB_PREFIX" "$@" >/dev/null
+    cmake --build "$WEB_DIR" -j "$jobs"
+    echo "Web page: $WEB_DIR/site/index.html"
+}
+
+# What the web tests drive Chromium with: puppeteer-core from the npm
+# registry, at the version tests/web/package.json names, in build-web/node.
+qw_web_test_tools() {
+    local dir=$WEB_DIR/node
+    mkdir -p "$dir"
+    if ! cmp -s "$ROOT/tests/web/package.json" "$dir/package.json" || [ ! -d "$dir/node_modules/puppeteer-core" ]; then
+        cp "$ROOT/tests/web/package.json" "$dir/package.json"
+        (cd "$dir" && npm install --no-audit --no-fund --loglevel=error)
+    fi
 }

@@ -13,7 +13,7 @@
 'use strict';
 
 var Module;
-var Page = { ended: false, status: null, lastError: '', output: [] };
+var Page = { running: false, ended: false, status: null, lastError: '', output: [] };
 
 (function () {
   const note = document.getElementById('note');
@@ -135,7 +135,8 @@ var Page = { ended: false, status: null, lastError: '', output: [] };
     preRun: [setUpFiles],
     print: (line) => { Page.output.push(line); console.log(line); },
     printErr: (line) => { Page.lastError = line; console.error(line); },
-    onRuntimeInitialized: () => { say(''); fit(); canvas.focus(); },
+    onRuntimeInitialized: () => { fit(); canvas.focus(); },
+    onGameShown: () => { Page.running = true; say(''); },
     onExit: (status) => {
       Page.status = status;
       Page.ended = true;
