@@ -445,6 +445,19 @@ bool PlaceFileDurably(const char *from, const char *to)
 {
 #if defined(_WIN32)
     return MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+#elif defined(__EMSCRIPTEN__)
+    // The browser's file system has no links, and the page's one thread is
+    // the only one that writes its folder: nothing comes between the look
+    // and the rename.
+    struct stat st;
+    if (lstat(to, &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    if (std::rename(from, to) != 0)
+        return false;
+    SyncFolderOf(to);
+    return true;
 #else
     // A hard link is made only where the name is free, in one step; the
     // temporary name then goes. Where the file system has no links, the

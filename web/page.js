@@ -8,8 +8,9 @@
 //   index.html?headless&play=replay.txt&dump-state=state.json&frames=600
 // Files to read (play, load-state, settings) are fetched from the site, as
 // addresses relative to the page, into /run; files to write (record,
-// dump-state, screenshot) go to /run under the name given. The page's
-// tests read them back with FS.readFile once Page.ended is set.
+// dump-state, screenshot) go to /run under the name given, and save-to's
+// into the save folder /save, which the browser keeps. The page's tests
+// read them back with FS.readFile once Page.ended is set.
 'use strict';
 
 var Module;
@@ -58,6 +59,8 @@ var Page = { running: false, ended: false, status: null, lastError: '', output: 
       args.push('--' + key, path);
     } else if (Outputs.includes(key)) {
       args.push('--' + key, '/run/' + baseName(value));
+    } else if (key === 'save-to') {
+      args.push('--save-to', '/save/' + baseName(value));
     }
   }
   // The page scales the canvas itself, and the browser's full screen is the

@@ -30,16 +30,16 @@ after(async () => {
   server?.close();
 });
 
-// Both programs play `replay` (from the state file `state`, onto the save
-// `save`) headless; what each leaves, by name.
-async function both(name, replay, { state, save } = {}) {
+// Both programs play `replay` (from the state file `state`) headless, each
+// keeping the replay's save in its folder's qdww.sav; what each leaves.
+async function both(name, replay, { state } = {}) {
   const dir = path.join(Work, name);
-  freshFolder(path.join(dir, 'linux'), save);
+  freshFolder(path.join(dir, 'linux'));
   fs.copyFileSync(replay, path.join(dir, 'replay.txt'));
   const options = ['--headless', '--play', '../replay.txt', '--record', 'recorded.txt',
-    '--dump-state', 'state.json', '--screenshot', 'shot.png'];
+    '--dump-state', 'state.json', '--screenshot', 'shot.png', '--save-to', 'qdww.sav'];
   let query = `headless&play=${workUrl(path.join(dir, 'replay.txt'))}` +
-    '&record=recorded.txt&dump-state=state.json&screenshot=shot.png';
+    '&record=recorded.txt&dump-state=state.json&screenshot=shot.png&save-to=qdww.sav';
   if (state) {
     fs.copyFileSync(state, path.join(dir, 'start.json'));
     options.push('--load-state', '../start.json');
@@ -51,7 +51,6 @@ async function both(name, replay, { state, save } = {}) {
 
   const page = await freshPage(browser);
   try {
-    if (save) await putSave(page, fs.readFileSync(save));
     const web = { status: await play(page, base, query) };
     for (const f of Outputs) web[f] = await readPageFile(page, '/run/' + f);
     web['qdww.sav'] = await readPageFile(page, '/save/qdww.sav');
@@ -76,15 +75,6 @@ function assertSame(name, { linux, web }) {
     assert.equal(web[f] === null, linux[f] === null, `${name}: ${f} written by one only`);
     if (linux[f]) assert.ok(web[f].equals(linux[f]), `${name}: ${f} differs`);
   }
-}
-
-// Puts a save into the page's storage as a player's earlier visit left it.
-async function putSave(page, bytes) {
-  assert.equal(await play(page, base, 'headless&frames=1'), 255);
-  await page.evaluate(async (bytes) => {
-    FS.writeFile('/save/qdww.sav', new Uint8Array(bytes));
-    await new Promise((done, fail) => FS.syncfs(false, (e) => (e ? fail(e) : done())));
-  }, Array.from(bytes));
 }
 
 describe('the same replays play the same in the browser', { concurrency: 4 }, () => {
