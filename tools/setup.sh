@@ -80,7 +80,8 @@ qw_build_web() {
 }
 
 # What the web tests drive Chromium with: puppeteer-core from the npm
-# registry, at the version tests/web/package.json names, in build-web/node.
+# registry, at the version tests/web/package.json names, in build-web/node;
+# and the tests' environment (tests/web/harness.mjs).
 qw_web_test_tools() {
     local dir=$WEB_DIR/node
     mkdir -p "$dir"
@@ -88,4 +89,6 @@ qw_web_test_tools() {
         cp "$ROOT/tests/web/package.json" "$dir/package.json"
         (cd "$dir" && npm install --no-audit --no-fund --loglevel=error)
     fi
+    export QW_SITE=$WEB_DIR/site QW_LINUX=$BUILD_DIR/quarrowind QW_DATA=$BUILD_DIR/qddat \
+        QW_WORK=$WEB_DIR/webtest QW_NODE_MODULES=$dir/node_modules
 }

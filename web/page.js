@@ -14,7 +14,7 @@
 'use strict';
 
 var Module;
-var Page = { running: false, ended: false, status: null, lastError: '', output: [] };
+var Page = { running: false, ended: false, status: null, lastError: '', output: [], startedAt: 0, endedAt: 0 };
 
 (function () {
   const note = document.getElementById('note');
@@ -138,9 +138,10 @@ var Page = { running: false, ended: false, status: null, lastError: '', output: 
     preRun: [setUpFiles],
     print: (line) => { Page.output.push(line); console.log(line); },
     printErr: (line) => { Page.lastError = line; console.error(line); },
-    onRuntimeInitialized: () => { fit(); canvas.focus(); },
+    onRuntimeInitialized: () => { Page.startedAt = performance.now(); fit(); canvas.focus(); },
     onGameShown: () => { Page.running = true; say(''); },
     onExit: (status) => {
+      Page.endedAt = performance.now();
       Page.status = status;
       Page.ended = true;
       if (status !== 0 && Page.lastError) say(Page.lastError.replace(/^quarrowind: /, ''), true);
