@@ -21,49 +21,48 @@ import {
 fs.mkdirSync(Work, { recursive: true });
 const { server, base } = await startServer();
 const browser = await startBrowser();
-const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
-// Busy time of the renderer's main thread in a trace: its top-level tasks.
-function busyShare(trace, from, to) {
+// Busy time of the page's main thread in a trace: the union of its tasks
+// (ThreadControllerImpl::RunTask) over the span from its first task to its
+// last. The page's renderer is the one whose main thread fired the timers.
+function busyShare(trace) {
   const events = trace.traceEvents;
-  const main = events.find((e) => e.name === 'thread_name' && e.args?.name === 'CrRendererMain' &&
-    events.some((t) => t.pid === e.pid && t.name === 'RunTask' && t.ts >= from));
-  if (!main) return NaN;
-  let busy = 0;
+  const timers = new Map();
   for (const e of events) {
-    if (e.pid !== main.pid || e.tid !== main.tid || e.ph !== 'X' || e.name !== 'RunTask') continue;
-    const a = Math.max(e.ts, from), b = Math.min(e.ts + e.dur, to);
-    if (b > a) busy += b - a;
+    if (e.name === 'TimerFire') timers.set(`${e.pid}:${e.tid}`, (timers.get(`${e.pid}:${e.tid}`) || 0) + 1);
   }
-  return busy / (to - from);
+  const main = [...timers].sort((x, y) => y[1] - x[1])[0]?.[0];
+  const tasks = events.filter((e) => `${e.pid}:${e.tid}` === main && e.ph === 'X' &&
+    e.name === 'ThreadControllerImpl::RunTask').map((e) => [e.ts, e.ts + e.dur]).sort((x, y) => x[0] - y[0]);
+  if (!tasks.length) return { share: NaN, span: 0 };
+  let busy = 0, end = -Infinity;
+  for (const [a, b] of tasks) {
+    if (b <= end) continue;
+    busy += b - Math.max(a, end);
+    end = b;
+  }
+  const span = end - tasks[0][0];
+  return { share: busy / span, span };
 }
 
-async function windowed(label, query, keys) {
+async function windowed(label, query) {
   const page = await freshPage(browser);
   await page.goto(`${base}/index.html?frame-stats&frames=1250&${query}`);
   await page.waitForFunction(() => Page.running, { timeout: 60000 });
   const file = path.join(Work, `trace-${label}.json`);
   await page.tracing.start({ path: file, categories: ['toplevel', 'devtools.timeline'] });
-  const from = await page.evaluate(() => performance.timeOrigin * 1000 + performance.now() * 1000);
-  if (keys) await keys(page);
   await page.waitForFunction(() => Page.ended, { timeout: 120000, polling: 500 });
-  const to = await page.evaluate(() => performance.timeOrigin * 1000 + performance.now() * 1000);
   await page.tracing.stop();
-  const trace = JSON.parse(fs.readFileSync(file, 'utf8'));
-  // Trace times are the browser's monotonic clock; the window is the span
-  // of the page's own tasks between the two marks.
-  const tasks = trace.traceEvents.filter((e) => e.name === 'RunTask' && e.ph === 'X').map((e) => e.ts);
-  const first = Math.min(...tasks), last = Math.max(...tasks);
-  const share = busyShare(trace, first, Math.max(first + 1, last));
+  const { share, span } = busyShare(JSON.parse(fs.readFileSync(file, 'utf8')));
   console.log(`--- ${label}: --frame-stats in the page's console`);
   console.log((await page.evaluate(() => Page.output)).join('\n'));
   console.log(`  Chromium's tracing: the page's main thread busy ${(100 * share).toFixed(1)} % ` +
-    `of ${((last - first) / 1e6).toFixed(1)} s (${((to - from) / 1e6).toFixed(1)} s by the page's clock)`);
+    `of ${(span / 1e6).toFixed(1)} s`);
   await page.context.close();
 }
 
 await windowed('title', '');
-await windowed('play', 'play=' + workUrl(writeWalk()), null);
+await windowed('play', 'play=' + workUrl(writeWalk()));
 
 function writeWalk() {
   // START, then walks and shots around the first rooms, held as a player
