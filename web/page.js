@@ -74,7 +74,11 @@ var Page = { running: false, ended: false, status: null, lastError: '', output: 
   });
   // The data archive comes beside the program; a page without it still
   // starts the program, which then says what it lacks.
-  const data = fetchBytes('qddat.dat').catch(() => null);
+  let dataProblem = '';
+  const data = fetchBytes('qddat.dat').catch((e) => {
+    dataProblem = e.message;
+    return null;
+  });
   const inputs = Promise.all(fetches.map(([address, path]) =>
     fetchBytes(address).then((bytes) => [path, bytes])));
 
@@ -144,7 +148,11 @@ var Page = { running: false, ended: false, status: null, lastError: '', output: 
       Page.endedAt = performance.now();
       Page.status = status;
       Page.ended = true;
-      if (status !== 0 && Page.lastError) say(Page.lastError.replace(/^quarrowind: /, ''), true);
+      // The program's own line, and what the page knows of its cause.
+      if (status !== 0 && Page.lastError) {
+        say(Page.lastError.replace(/^quarrowind: /, '') +
+          (dataProblem ? ' \u2014 the data archive qddat.dat did not load (' + dataProblem + ')' : ''), true);
+      }
       else say('The game has ended. Reload the page to play again.');
     },
     onAbort: (what) => {

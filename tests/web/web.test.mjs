@@ -222,7 +222,7 @@ describe('a windowed run', () => {
 describe('what the page says', () => {
   const cases = [
     { name: 'a missing data archive', path: '/nodata/index.html?headless&frames=10',
-      says: /cannot read the tile sheet/ },
+      says: /cannot read the tile sheet.*qddat\.dat did not load \(qddat\.dat: 404/ },
     { name: 'a damaged data archive', path: '/damaged/index.html?headless&frames=10',
       says: /cannot read the tile sheet/ },
   ];
