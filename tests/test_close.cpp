@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // test_close.cpp -- the window closed (the replay used up, or the frame
 // limit reached) inside every blocking sequence the game has: the program
-// ends with the status the design gives for that place, and writes nothing
-// it was not asked for. The save file is only ever written by SAVEEND.
+// ends with the status of that place (-1 from the title and the key
+// configuration, 0 anywhere else), and writes nothing it was not asked for. The save file is only ever written by SAVEEND.
 #include "savefile.h"
 #include "testutil.h"
 

@@ -33,7 +33,8 @@
 
 namespace {
 
-// The design's table, row by row, with the world room of each entrance.
+// Where each level's entrance puts the hero, row by row as the entry
+// table has it, with the world room of each entrance.
 // The scroll is the one after the first frame, whose camera step may
 // already have moved it by a pixel toward the hero.
 struct Entry {

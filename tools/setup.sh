@@ -3,6 +3,10 @@
 set -e
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD_DIR=${BUILD_DIR:-$ROOT/build}
+# How many jobs the builds and the tests run side by side: QW_JOBS, or one
+# per core.
+QW_JOBS=${QW_JOBS:-$(nproc 2>/dev/null || echo 2)}
+export QW_JOBS
 
 QW_PACKAGES="g++ cmake make pkg-config libsdl2-dev libpng-dev zlib1g-dev libogg-dev
   libvorbis-dev libgtest-dev googletest libbenchmark-dev nlohmann-json3-dev
@@ -43,10 +47,8 @@ qw_install_missing() {
 }
 
 qw_build() {
-    local jobs
-    jobs=$(nproc 2>/dev/null || echo 2)
     cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-    cmake --build "$BUILD_DIR" -j "$jobs"
+    cmake --build "$BUILD_DIR" -j "$QW_JOBS"
 }
 
 # The Windows program from the same tree: the libraries from Debian's
@@ -54,12 +56,10 @@ qw_build() {
 # and benchmarks, and the release zip. Needs the native build (qw_build)
 # first: its tools make the data.
 qw_build_windows() {
-    local jobs
-    jobs=$(nproc 2>/dev/null || echo 2)
-    QW_JOBS=$jobs "$ROOT/tools/windows/windows-deps.sh" "$WINDOWS_DIR"
+    "$ROOT/tools/windows/windows-deps.sh" "$WINDOWS_DIR"
     cmake -S "$ROOT" -B "$WINDOWS_DIR" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" \
         -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQW_HOST_BUILD="$BUILD_DIR" -DQW_WINDOWS_PREFIX="$WINDOWS_PREFIX" "$@" >/dev/null
-    cmake --build "$WINDOWS_DIR" -j "$jobs"
+    cmake --build "$WINDOWS_DIR" -j "$QW_JOBS"
     (cd "$WINDOWS_DIR" && cpack -G ZIP >/dev/null)
     echo "Release: $(ls "$WINDOWS_DIR"/quarrowind-*-win64.zip)"
 }

@@ -3,8 +3,9 @@
 // random input, steered into every part of the game by the scenarios of
 // tests/soak/LIST, and fails on the first run that does not end cleanly:
 // a sanitizer's report, any other line on stderr, a crash, an exit status
-// other than the design's, or a scenario whose steering no longer leads
-// where its line says.
+// other than the game's for where it ended (-1 with the window closed in
+// the title or the key configuration, 0 otherwise), or a scenario whose
+// steering no longer leads where its line says.
 //
 //   soak [--frames N] [--seed S] [--jobs J] [--only NAME] [--game FILE]
 //        [--list FILE] [--work DIR]

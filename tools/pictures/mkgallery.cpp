@@ -18,7 +18,7 @@
 // or left over. The pictures themselves are not compared; they change with
 // the art.
 //
-// Runs the game through /bin/sh, so it is for Linux and macOS.
+// Runs the game through /bin/sh, so it is for systems with a POSIX shell.
 #include <png.h>
 
 #include <cstdio>
