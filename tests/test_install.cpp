@@ -427,8 +427,13 @@ TEST_F(InstallTest, DebianPackageHoldsTheInstallAndPlays)
                     info),
               0);
     std::string elf = ReadFileText(info + "/stdout.txt");
-    for (const char *mark : {"GNU_RELRO", "BIND_NOW", "PIE", "__stack_chk_fail", "_chk@"})
+    for (const char *mark : {"GNU_RELRO", "BIND_NOW", "PIE", "__stack_chk_fail", "_chk@"}) {
+#if defined(__SANITIZE_ADDRESS__)
+        if (!std::strcmp(mark, "_chk@"))
+            continue;   // the sanitizers' build leaves the checked calls out: they would hide faults from them
+#endif
         EXPECT_NE(elf.find(mark), std::string::npos) << mark;
+    }
 
     // What every distribution runs on a package: no error, no warning.
     if (!IsFile("/usr/bin/lintian"))
