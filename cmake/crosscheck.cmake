@@ -29,9 +29,9 @@ add_test(NAME CrossCheck.SaveWrittenByEitherIsReadByBoth COMMAND ${qw_check} sav
 add_test(NAME CrossCheck.ReleaseZipPlaysLikeLinux COMMAND ${qw_check} release
   ${CMAKE_BINARY_DIR}/${QW_RELEASE_NAME}.zip)
 add_test(NAME CrossCheck.NamesBeyondAscii COMMAND ${qw_check} names)
-add_test(NAME CrossCheck.StartedWithoutOptionsWorksInItsOwnFolder COMMAND ${qw_check} doubleclick
+add_test(NAME CrossCheck.PlayersFolderPortableAndMessageBox COMMAND ${qw_check} doubleclick
   ${CMAKE_BINARY_DIR}/${QW_RELEASE_NAME}.zip)
-list(APPEND qw_cross_tests CrossCheck.StartedWithoutOptionsWorksInItsOwnFolder CrossCheck.NamesBeyondAscii CrossCheck.LongWander CrossCheck.SaveWrittenByEitherIsReadByBoth
+list(APPEND qw_cross_tests CrossCheck.PlayersFolderPortableAndMessageBox CrossCheck.NamesBeyondAscii CrossCheck.LongWander CrossCheck.SaveWrittenByEitherIsReadByBoth
   CrossCheck.ReleaseZipPlaysLikeLinux)
 set_tests_properties(${qw_cross_tests} PROPERTIES ENVIRONMENT "${QW_CROSS_ENV}")
 
@@ -39,7 +39,7 @@ set_tests_properties(${qw_cross_tests} PROPERTIES ENVIRONMENT "${QW_CROSS_ENV}")
 add_test(NAME CrossCheck.MakeReleaseZip COMMAND ${CMAKE_CPACK_COMMAND} -G ZIP
   --config ${CMAKE_BINARY_DIR}/CPackConfig.cmake WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
 set_tests_properties(CrossCheck.MakeReleaseZip PROPERTIES FIXTURES_SETUP ReleaseZip)
-set_tests_properties(CrossCheck.ReleaseZipPlaysLikeLinux CrossCheck.StartedWithoutOptionsWorksInItsOwnFolder
+set_tests_properties(CrossCheck.ReleaseZipPlaysLikeLinux CrossCheck.PlayersFolderPortableAndMessageBox
   PROPERTIES FIXTURES_REQUIRED ReleaseZip)
 
 # The benchmarks run under Wine too (briefly: only that they run).

@@ -66,7 +66,10 @@ if(entry)
   string(APPEND QW_DEBIAN_CHANGELOG "${entry}\n${trailer}\n")
 endif()
 string(REGEX REPLACE "\n+$" "\n" QW_DEBIAN_CHANGELOG "${QW_DEBIAN_CHANGELOG}")
-file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/debian/changelog.Debian CONTENT "${QW_DEBIAN_CHANGELOG}" @ONLY)
+# Written only when it changed, so the package's changelog is not made anew
+# at every configure.
+file(WRITE ${CMAKE_BINARY_DIR}/debian/changelog.Debian.new "${QW_DEBIAN_CHANGELOG}")
+configure_file(${CMAKE_BINARY_DIR}/debian/changelog.Debian.new ${CMAKE_BINARY_DIR}/debian/changelog.Debian COPYONLY)
 
 # The licence's text as a copyright file's paragraph: every line indented
 # by one space, an empty one as " .".

@@ -39,12 +39,27 @@ endif()
 # README for players and the licences of the libraries it carries.
 install(TARGETS quarrowind RUNTIME DESTINATION .)
 install(FILES ${QW_GAME_DLLS} DESTINATION .)
+# The libraries come with their debug sections; the player's copy goes
+# without (CPack strips the program itself).
+set(QW_GAME_DLL_NAMES ${QW_GAME_DLLS})
+list(TRANSFORM QW_GAME_DLL_NAMES REPLACE ".*/" "")
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    foreach(dll ${QW_GAME_DLL_NAMES})
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-debug \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${dll}\"
+        RESULT_VARIABLE failed)
+      if(failed)
+        message(FATAL_ERROR \"cannot strip \${dll}\")
+      endif()
+    endforeach()
+  endif()")
 if(QW_ARCHIVE)
   install(FILES ${QW_ARCHIVE} DESTINATION .)
 else()
   install(DIRECTORY ${QD_DATA_DIR} DESTINATION .)
 endif()
 install(FILES ${CMAKE_SOURCE_DIR}/cmake/README-windows.txt DESTINATION . RENAME README.txt)
+install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION licenses/Quarrowind RENAME LICENSE.txt)
 if(QW_WINDOWS_PREFIX AND EXISTS ${QW_WINDOWS_PREFIX}/share/licenses)
   install(DIRECTORY ${QW_WINDOWS_PREFIX}/share/licenses/ DESTINATION licenses)
 endif()

@@ -67,11 +67,10 @@ int StartUp()
         // The one message of the program: without it a player who started
         // the game from a terminal would not learn why nothing opened.
         if (!std::strcmp(ImageLoadError(), "not found"))
-            std::fprintf(stderr, "quarrowind: cannot read the tile sheet %s (needs a data folder "
-                         "qddat/ or an archive qddat.dat in the working folder)\n", TileSheetFile);
+            SayStartFailure("cannot read the tile sheet %s (needs a data folder qddat/ or an archive "
+                            "qddat.dat in the working folder)", TileSheetFile);
         else
-            std::fprintf(stderr, "quarrowind: cannot use the tile sheet %s: %s\n", TileSheetFile,
-                         ImageLoadError());
+            SayStartFailure("cannot use the tile sheet %s: %s", TileSheetFile, ImageLoadError());
         return -1;
     }
     LoadSounds();

@@ -158,6 +158,124 @@ int EnterPlayerFolder()
     return 1;
 }
 
+#elif defined(_WIN32)
+
+// --- Windows -----------------------------------------------------------------
+// The program of the zip finds its data beside itself (SDL_GetBasePath),
+// whatever folder it was started from and whatever its command line, and
+// plays in the player's own folder, %APPDATA%\Quarrowind\ (SDL_GetPrefPath,
+// made on the first start): the save, gamecontrollerdb.txt and the settings
+// are the player's, and the zip may lie where its user cannot write. A
+// portable copy plays beside the program instead: one with a file
+// portable.txt there, or one that already keeps its qdww.sav there, as
+// every copy before 1.0 did (its player keeps the save they have). A
+// program in its build folder (CMakeCache.txt beside it) plays where it is
+// started, as the Linux one does: that is how its tests run.
+
+#include <SDL.h>
+#include <windows.h>
+
+static std::wstring Wide(const std::string &utf8)
+{
+    int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
+    if (n <= 0)
+        return std::wstring();
+    std::wstring w((size_t)n, L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, &w[0], n);
+    w.resize((size_t)n - 1);
+    return w;
+}
+
+static std::string Utf8(const wchar_t *wide)
+{
+    int n = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+    if (n <= 0)
+        return std::string();
+    std::string s((size_t)n, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide, -1, &s[0], n, nullptr, nullptr);
+    s.resize((size_t)n - 1);
+    return s;
+}
+
+static bool Exists(const std::string &path)
+{
+    return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// The program's own folder with its trailing backslash; "" when SDL cannot
+// tell.
+static const std::string &ProgramFolder()
+{
+    static bool looked = false;
+    static std::string folder;
+    if (!looked) {
+        looked = true;
+        if (char *base = SDL_GetBasePath()) {
+            folder = base;
+            SDL_free(base);
+        }
+    }
+    return folder;
+}
+
+enum PlayPlace { PlayWhereStarted, PlayBesideProgram, PlayInPlayersFolder };
+
+static PlayPlace WhereToPlay()
+{
+    const std::string &own = ProgramFolder();
+    if (own.empty() || Exists(own + "CMakeCache.txt"))
+        return PlayWhereStarted;
+    if (Exists(own + "portable.txt") || Exists(own + "qdww.sav"))
+        return PlayBesideProgram;
+    return PlayInPlayersFolder;
+}
+
+static bool IsAbsolute(const char *name)
+{
+    return name[0] == '\\' || name[0] == '/' || (name[0] && name[1] == ':');
+}
+
+const char *ArgumentPath(const char *name)
+{
+    static std::deque<std::string> Kept;   // the pointers handed out stay valid
+    if (!name || !*name || IsAbsolute(name) || WhereToPlay() == PlayWhereStarted)
+        return name;
+    DWORD n = GetCurrentDirectoryW(0, nullptr);
+    if (n == 0)
+        return name;
+    std::wstring here(n, L'\0');
+    here.resize(GetCurrentDirectoryW(n, &here[0]));
+    Kept.push_back(Utf8(here.c_str()) + "\\" + name);
+    return Kept.back().c_str();
+}
+
+int EnterPlayerFolder()
+{
+    PlayPlace place = WhereToPlay();
+    if (place == PlayWhereStarted)
+        return 0;
+    const std::string &own = ProgramFolder();
+    if (Exists(own + "qddat") || Exists(own + "qddat.dat"))
+        SetDataSearchFolder(own.substr(0, own.size() - 1).c_str());
+    std::string folder = own;
+    if (place == PlayInPlayersFolder) {
+        char *pref = SDL_GetPrefPath("", "Quarrowind");
+        if (!pref) {
+            std::fprintf(stderr, "quarrowind: cannot make the player's folder %%APPDATA%%\\Quarrowind (%s); "
+                                 "playing in the current folder\n", SDL_GetError());
+            return -1;
+        }
+        folder = pref;
+        SDL_free(pref);
+    }
+    if (!SetCurrentDirectoryW(Wide(folder).c_str())) {
+        std::fprintf(stderr, "quarrowind: cannot use the folder %s; playing in the current folder\n",
+                     folder.c_str());
+        return -1;
+    }
+    return 1;
+}
+
 #else
 
 const char *ArgumentPath(const char *name) { return name; }

@@ -13,7 +13,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -273,6 +275,30 @@ static SDL_Rect UsableArea()
     return usable;
 }
 
+void SayStartFailure(const char *format, ...)
+{
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    std::fprintf(stderr, "quarrowind: %s\n", text);
+#if defined(_WIN32)
+    // Started from Explorer the program has no console: the line alone
+    // would reach nobody.
+    if (Platform.headless)
+        return;
+    if (const char *seam = std::getenv("QW_MESSAGE_BOX_FILE")) {
+        if (FILE *f = OpenFileUtf8(seam, "ab")) {
+            std::fprintf(f, "%s\n", text);
+            std::fclose(f);
+        }
+        return;
+    }
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Quarrowind for Windows", text, nullptr);
+#endif
+}
+
 static Uint32 SdlSystems = 0;   // what InitKit started of SDL
 
 // With no display SDL falls back to a driver that draws nowhere, and the
@@ -325,7 +351,7 @@ int InitKit()
 #endif
     SdlSystems = SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_GAMECONTROLLER;
     if (SDL_Init(SdlSystems) != 0) {
-        std::fprintf(stderr, "quarrowind: cannot start SDL: %s\n", SDL_GetError());
+        SayStartFailure("cannot start SDL: %s", SDL_GetError());
         return -1;
     }
     if (!OnADisplay()) {
@@ -341,7 +367,7 @@ int InitKit()
                               usable.y + (usable.h - ScreenH * scale) / 2, ScreenW * scale, ScreenH * scale,
                               WindowFlags | (Platform.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
     if (!Window) {
-        std::fprintf(stderr, "quarrowind: cannot open the window: %s\n", SDL_GetError());
+        SayStartFailure("cannot open the window: %s", SDL_GetError());
         SDL_Quit();
         return -1;
     }
@@ -377,7 +403,7 @@ int InitKit()
     if (Renderer)
         Texture = MakePictureTexture(BackWidth, BackHeight);
     if (!Renderer || !Texture) {
-        std::fprintf(stderr, "quarrowind: cannot draw into the window: %s\n", SDL_GetError());
+        SayStartFailure("cannot draw into the window: %s", SDL_GetError());
         SDL_DestroyWindow(Window);
         SDL_Quit();
         return -1;

@@ -61,7 +61,10 @@ FILE *OpenFileUtf8(const char *name, const char *mode);
 // The installed program (home.cpp): with its data in <bin>/../share/quarrowind
 // it plays in the player's own folder, $XDG_DATA_HOME/quarrowind or
 // ~/.local/share/quarrowind, made on first start, and reads the installed
-// data from there. A program in a build folder plays where it was started.
+// data from there. On Windows the program reads its data from its own
+// folder and plays in %APPDATA%\Quarrowind\, or, portable (portable.txt
+// or qdww.sav beside it), in its own folder. A program in a build folder
+// plays where it was started.
 
 // A file name given on the command line, as the folder the command was
 // given in sees it: relative names become absolute once the program is
@@ -70,6 +73,16 @@ const char *ArgumentPath(const char *name);
 // 1 in the player's folder; 0 not installed; -1 that folder cannot be
 // made or entered (said on stderr): the game plays in the current folder.
 int EnterPlayerFolder();
+
+// A start-up that fails says why (kit.cpp) in one line (printf's format, no newline)
+// on stderr; on Windows, where a program started from Explorer has no
+// console to show it, in a message box too, unless the run is headless.
+// QW_MESSAGE_BOX_FILE in the environment, a seam for the tests, names a
+// file that the box's text is added to instead of showing it.
+#if defined(__GNUC__)
+__attribute__((format(printf, 1, 2)))
+#endif
+void SayStartFailure(const char *format, ...);
 
 // ---------------------------------------------------------------------------
 // The player's settings (settings.cpp): "key = value" lines, each under a

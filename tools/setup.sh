@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Shared by ./run and ./test: install what the build needs, then configure
 # and build. Sourced, not run; sets BUILD_DIR.
 set -e

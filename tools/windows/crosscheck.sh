@@ -14,9 +14,10 @@
 #   crosscheck.sh release ZIP      the unpacked release zip (its keyed
 #                                  archive, its DLLs) plays like Linux
 #   crosscheck.sh names            file and folder names beyond ASCII
-#   crosscheck.sh doubleclick ZIP  started without options from another
-#                                  folder (in a window, under Xvfb), the
-#                                  unpacked game works in its own folder
+#   crosscheck.sh doubleclick ZIP  the unpacked game started from another
+#                                  folder (in a window, under Xvfb): its save
+#                                  in %APPDATA%\Quarrowind, or beside it when
+#                                  portable; no data: a message box
 #
 # Environment: QW_LINUX and QW_WINDOWS (the programs), QW_DATA (the data
 # folder), QW_WORK (a scratch folder). CTest sets them (cmake/crosscheck.cmake).
@@ -146,9 +147,21 @@ release)
     wander >"$QW_WORK/release/wander.replay"
     fresh "$QW_WORK/release-linux"
     run linux "$QW_WORK/release-linux" "$QW_WORK/release/wander.replay"
+    # Portable, so that its save lies beside it to be compared (the player's
+    # folder is the doubleclick case's).
+    touch "$folder/portable.txt"
     QW_WINDOWS=$folder/quarrowind.exe
     run windows "$folder" "$QW_WORK/release/wander.replay"
     same release "$QW_WORK/release-linux" "$folder"
+    # What the player is given carries no debug sections, and the program
+    # tells Windows it scales its picture itself, per monitor.
+    for f in "$folder"/*.exe "$folder"/*.dll; do
+        if x86_64-w64-mingw32-objdump -h "$f" | grep -q '\.debug_'; then
+            fail "release: $(basename "$f") carries debug sections"
+        fi
+    done
+    grep -aq 'PerMonitorV2' "$folder/quarrowind.exe" || fail "release: the manifest declares no per-monitor DPI awareness"
+    [ -f "$folder/licenses/Quarrowind/LICENSE.txt" ] || fail "release: the zip has no licence of the game's own"
     ;;
 names)
     # UTF-8 on the command line, in the working folder's name and in every
@@ -174,36 +187,102 @@ doubleclick)
     [ -f "$zip" ] || { fail "no release zip $zip"; exit 1; }
     zip=$(realpath "$zip")
     command -v xvfb-run >/dev/null || { fail "xvfb-run is not installed"; exit 1; }
-    rm -rf "$QW_WORK/doubleclick" && mkdir -p "$QW_WORK/doubleclick/elsewhere"
-    (cd "$QW_WORK/doubleclick" && cmake -E tar xf "$zip")
-    folder=$(find "$QW_WORK/doubleclick" -mindepth 1 -maxdepth 1 -type d -name 'quarrowind-*' | head -1)
-    # The title creates the save file: where it appears is the working folder.
-    cat >"$QW_WORK/doubleclick/start.sh" <<EOF
-cd "$QW_WORK/doubleclick/elsewhere"
-"$WINE" "$folder/quarrowind.exe" >"$QW_WORK/doubleclick/stderr.txt" 2>&1 &
-game=\$!
-for i in \$(seq 1 300); do
-    { [ -e "$folder/qdww.sav" ] || [ -e qdww.sav ]; } && break
-    kill -0 \$game 2>/dev/null || break
-    sleep 0.1
-done
-sleep 0.5
-kill \$game 2>/dev/null || true
-wait \$game 2>/dev/null || true
-EOF
     # Wine's desktop takes the display of the first program that needs one:
     # ./test --windows gives the whole run one (Xvfb); alone, this needs a
     # server and a prefix of its own.
-    if [ -n "${DISPLAY:-}" ]; then
-        bash "$QW_WORK/doubleclick/start.sh" >/dev/null 2>&1 || true
-    else
-        export WINEPREFIX=$QW_WORK/doubleclick/wine
-        xvfb-run -a -s "-screen 0 640x480x24" bash "$QW_WORK/doubleclick/start.sh" >/dev/null 2>&1 || true
+    if [ -z "${DISPLAY:-}" ]; then
+        export WINEPREFIX=$QW_WORK/doubleclick-wine
+        rc=0
+        xvfb-run -a -s "-screen 0 640x480x24" bash "$0" doubleclick "$zip" || rc=$?
         "$WINE" --stop
         rm -rf "$WINEPREFIX"
+        exit $rc
     fi
-    [ -s "$folder/qdww.sav" ] || fail "doubleclick: no save file in the game's folder $folder"
-    [ ! -e "$QW_WORK/doubleclick/elsewhere/qdww.sav" ] || fail "doubleclick: the save went into the starting folder"
+    work=$QW_WORK/doubleclick
+    rm -rf "$work" && mkdir -p "$work/elsewhere"
+    (cd "$work" && cmake -E tar xf "$zip")
+    folder=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'quarrowind-*' | head -1)
+    # The player's folder of this Wine prefix's user, %APPDATA%\Quarrowind.
+    appdata=$("$WINE" cmd /c echo %APPDATA% </dev/null 2>/dev/null | tr -d '\r')
+    players=$("$WINE" winepath -u "$appdata\\Quarrowind" </dev/null 2>/dev/null | tr -d '\r')
+    players=${players%/}
+    [ -n "$appdata" ] && [ -n "$players" ] || { fail "doubleclick: Wine names no %APPDATA%"; exit 1; }
+    rm -rf "$players"
+    # Started without options (a double-click) from another folder, in a
+    # window, until the title has made the save somewhere.
+    double_click() {
+        (
+            cd "$work/elsewhere"
+            "$WINE" "$folder/quarrowind.exe" >"$work/stderr.txt" 2>&1 &
+            game=$!
+            for i in $(seq 1 300); do
+                { [ -e "$players/qdww.sav" ] || [ -e "$folder/qdww.sav" ] || [ -e qdww.sav ]; } && break
+                kill -0 $game 2>/dev/null || break
+                sleep 0.1
+            done
+            sleep 0.5
+            kill $game 2>/dev/null || true
+            wait $game 2>/dev/null || true
+        )
+    }
+    # Headless from another folder, with options: the data is found beside
+    # the program all the same. The run ends on the title: status 255.
+    from_elsewhere() {
+        local rc=0
+        (cd "$work/elsewhere" && "$WINE" "$folder/quarrowind.exe" --headless --frames 10 "$@" \
+            >"$work/stdout.txt" 2>"$work/stderr.txt") || rc=$?
+        [ "$rc" = 255 ] || fail "doubleclick: status $rc from $work/elsewhere: $(head -c 400 "$work/stderr.txt")"
+    }
+    nowhere_else() {   # WHAT FOLDER...: no save in any of them
+        local what=$1 f
+        shift
+        for f in "$@"; do
+            [ ! -e "$f/qdww.sav" ] || fail "doubleclick: $what: a save in $f"
+        done
+    }
+
+    # The zip as it comes: the save goes to the player's folder.
+    double_click
+    [ "$(stat -c %s "$players/qdww.sav" 2>/dev/null)" = 88 ] ||
+        fail "doubleclick: no save in the player's folder $players: $(head -c 400 "$work/stderr.txt")"
+    nowhere_else "a double-click" "$folder" "$work/elsewhere"
+    from_elsewhere --screenshot "shot.png"
+    [ -s "$work/elsewhere/shot.png" ] || fail "doubleclick: the screenshot is not in the folder the game started in"
+    [ ! -e "$players/shot.png" ] || fail "doubleclick: the screenshot went to the player's folder"
+    nowhere_else "options" "$folder" "$work/elsewhere"
+
+    # Portable: portable.txt beside the program keeps everything there.
+    rm -rf "$players"
+    touch "$folder/portable.txt"
+    from_elsewhere
+    [ "$(stat -c %s "$folder/qdww.sav" 2>/dev/null)" = 88 ] || fail "doubleclick: portable: no save beside the program"
+    [ ! -e "$players" ] || fail "doubleclick: portable: the player's folder was made"
+    nowhere_else "portable" "$work/elsewhere"
+
+    # A save beside the program (a copy from before 1.0) is kept and read there.
+    rm "$folder/portable.txt"
+    printf '\000\001' | dd of="$folder/qdww.sav" bs=1 seek=84 conv=notrunc status=none   # KeyMenu 256
+    cp "$folder/qdww.sav" "$work/old.sav"
+    from_elsewhere --dump-state state.json
+    cmp -s "$folder/qdww.sav" "$work/old.sav" || fail "doubleclick: the old save beside the program changed"
+    [ ! -e "$players" ] || fail "doubleclick: old save: the player's folder was made"
+    grep -q '"KeyMenu": *256' "$work/elsewhere/state.json" ||
+        fail "doubleclick: the old save beside the program was not the one read"
+
+    # No data: the reason goes to a message box (here its test seam) as
+    # well as to stderr, and the start fails.
+    mkdir -p "$work/nodata"
+    cp "$folder"/*.exe "$folder"/*.dll "$work/nodata/"
+    touch "$work/nodata/portable.txt"
+    # (A name that holds wherever the game goes to play.)
+    box=$("$WINE" winepath -w "$work/box.txt" </dev/null 2>/dev/null | tr -d '\r')
+    rc=0
+    (cd "$work/elsewhere" && QW_MESSAGE_BOX_FILE=$box "$WINE" "$work/nodata/quarrowind.exe" --frames 5 \
+        >"$work/stdout.txt" 2>"$work/stderr.txt") || rc=$?
+    [ "$rc" = 255 ] || fail "doubleclick: without data, status $rc"
+    grep -q "cannot read the tile sheet" "$work/box.txt" 2>/dev/null ||
+        fail "doubleclick: without data, no message box ($box): $(cat "$work/box.txt" 2>/dev/null)"
+    grep -q "cannot read the tile sheet" "$work/stderr.txt" || fail "doubleclick: without data, nothing on stderr"
     ;;
 *)
     sed -n '2,/^set -e/p' "$0" | sed '$d'
