@@ -51,9 +51,16 @@ struct Pilot {
 
 // --- where the hero fits ---------------------------------------------------
 
-bool Walkable(int code) { return code == 0 || (code >= 1 && code <= 7) || code == 13 || code == 14; }
+// Floor, and the codes below the walls that neither push nor swallow.
+bool Walkable(int code)
+{
+    return (code >= BlockFloor && code < BlockConveyorUp) || (code > BlockHiddenHole && code < BlockChasm);
+}
 
-bool Hole(int code) { return code == 12 || code == 15 || (code >= 16 && code <= 31); }
+bool Hole(int code)
+{
+    return code == BlockHiddenHole || code == BlockChasm || (code >= BlockHoleFirst && code <= BlockHoleLast);
+}
 
 // The four probe points of the hero's body at reference (x, y).
 bool Fits(int x, int y)
@@ -88,7 +95,7 @@ bool ClearLine(int x, int y, int d, int tx, int ty)
 {
     int sx = x + 12, sy = y + 8;
     for (int i = 0; i < 200; i++) {
-        if (CodeAt(sx + 4, sy + 4) >= 32)
+        if (CodeAt(sx + 4, sy + 4) >= BlockFire)
             return false;
         if (std::abs(sx - tx) < 6 && std::abs(sy - ty) < 6)
             return true;

@@ -49,7 +49,7 @@ bool Fits(int x, int y)
     for (int j = -1; j <= 1; j += 2)
         for (int k = -1; k <= 1; k += 2) {
             int code = CodeAt(x + 5 * k + 15, y + 4 * j + 12);
-            if (!Walkable(code) || (code >= 8 && code <= 11))
+            if (!Walkable(code) || (code >= BlockConveyorUp && code <= BlockConveyorLeft))
                 return false;
         }
     return true;
@@ -62,8 +62,9 @@ void Flood() { GridFlood(Fits, 1, 111, 115); }
 // ones from level 3, cracked ones always.
 bool Breaks(int code)
 {
-    return (code >= 32 && code <= 35 && code - 31 == WeaponElement && WeaponLevel > 1) ||
-           ((code == 36 || code == 37) && WeaponLevel > 2) || code == 38 || code == 39;
+    return (code >= BlockFire && code <= BlockStone && code == BlockFire + WeaponElement - 1 && WeaponLevel > 1) ||
+           ((code == BlockHardUnheld || code == BlockHard) && WeaponLevel > 2) || code == BlockCracked ||
+           code == BlockCrackedHit;
 }
 
 // A shot from the hero at (x, y) along d meets no solid block before it
@@ -74,7 +75,7 @@ bool ClearLine(int x, int y, int d, int tx, int ty, int reach)
     int sx = x + 12, sy = y + 8;
     for (int i = 0; i < 160; i++) {
         int code = CodeAt(sx + 4, sy + 4);
-        if (code >= 32 && code != 254 && !Breaks(code))
+        if (code >= BlockFire && code != BlockFalseWall && !Breaks(code))
             return false;
         if (std::abs(sx - tx) < reach && std::abs(sy - ty) < reach)
             return true;
@@ -466,7 +467,7 @@ int BreakWord(const RouteStep &st)
 {
     if (!InRoom(st))
         return GoRoom(st.map, st.rx, st.ry);
-    if (RoomMap[st.by * 16 + st.bx] < 32) {
+    if (RoomMap[st.by * 16 + st.bx] < BlockFire) {
         Note("the block is broken");
         NextStep();
         return -2;

@@ -24,13 +24,14 @@ namespace {
 
 unsigned char Codes[2][64][256];   // [map][room][block], as the game builds them
 
+// Every code but what pushes, swallows or stops the hero.
 bool Walkable(int code)
 {
-    return code == 0 || (code >= 1 && code <= 7) || code == 13 || code == 14 ||
-           (code >= 48 && code <= 254);
+    return !(code >= BlockConveyorUp && code <= BlockHiddenHole) && !(code >= BlockChasm && code <= BlockSolidLast) &&
+           code != BlockWall;
 }
-bool Hole(int code) { return code == 12 || (code >= 16 && code <= 31); }
-bool Jumpable(int code) { return code == 15 || Hole(code); }
+bool Hole(int code) { return code == BlockHiddenHole || (code >= BlockHoleFirst && code <= BlockHoleLast); }
+bool Jumpable(int code) { return code == BlockChasm || Hole(code); }
 
 void BuildRooms(const unsigned char *flags)
 {
@@ -112,8 +113,8 @@ const int Dc[4] = {0, 1, 0, -1}, Dr[4] = {-1, 0, 1, 0};
 // Whether the pilot rides conveyors (mkreplays keeps off them).
 bool RideConveyors = false;
 
-bool Belt(int code) { return code >= 8 && code <= 11; }
-int BeltSide(int code) { return (code - 8) % 4; }   // up, right, down, left
+bool Belt(int code) { return code >= BlockConveyorUp && code <= BlockConveyorLeft; }
+int BeltSide(int code) { return (code - BlockConveyorUp) % 4; }   // up, right, down, left
 
 // Onto the conveyor at (c, r) from side `d`: carried along it until the
 // next block is floor (he arrives there) or it pins him against what
