@@ -23,6 +23,9 @@
 #if defined(__linux__)
 #include <unistd.h>
 #endif
+#if defined(_WIN32)
+#include <io.h>
+#endif
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -284,8 +287,10 @@ void SayStartFailure(const char *format, ...)
     va_end(args);
     std::fprintf(stderr, "quarrowind: %s\n", text);
 #if defined(_WIN32)
-    // Started from Explorer the program has no console: the line alone
-    // would reach nobody.
+    // Started from Explorer the program has no console, and the line alone
+    // would reach nobody. Started from a prompt, or with its output caught
+    // by a script, the line is read there, and a box would only wait for a
+    // click that no script gives.
     if (Platform.headless)
         return;
     if (const char *seam = std::getenv("QW_MESSAGE_BOX_FILE")) {
@@ -295,6 +300,9 @@ void SayStartFailure(const char *format, ...)
         }
         return;
     }
+    int fd = _fileno(stderr);
+    if (fd >= 0 && _get_osfhandle(fd) >= 0)
+        return;
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Quarrowind for Windows", text, nullptr);
 #endif
 }

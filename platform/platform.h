@@ -76,7 +76,8 @@ int EnterPlayerFolder();
 
 // A start-up that fails says why (kit.cpp) in one line (printf's format, no newline)
 // on stderr; on Windows, where a program started from Explorer has no
-// console to show it, in a message box too, unless the run is headless.
+// console to show it, in a message box too, unless the run is headless or
+// its stderr goes somewhere (a prompt, a file, a pipe).
 // QW_MESSAGE_BOX_FILE in the environment, a seam for the tests, names a
 // file that the box's text is added to instead of showing it.
 #if defined(__GNUC__)
