@@ -99,6 +99,37 @@ static bool MakeFolders(const std::string &path)
     return false;
 }
 
+// The save is the player's alone: like ssh with a key's folder, a folder
+// that is a link (it could lead anywhere), that someone else owns, or that
+// others may write to or read is not used as found. Checked on what was
+// entered, so the folder cannot change between the look and the use.
+static bool PrivateFolder(const std::string &folder)
+{
+    struct stat named, entered;
+    const char *fault = nullptr;
+    char what[160];
+    if (lstat(folder.c_str(), &named) != 0 || stat(".", &entered) != 0) {
+        fault = "cannot be looked at";
+    } else if (S_ISLNK(named.st_mode) || named.st_ino != entered.st_ino || named.st_dev != entered.st_dev) {
+        fault = "is a link; make it a folder of your own";
+    } else if (entered.st_uid != geteuid()) {
+        std::snprintf(what, sizeof what, "belongs to user %ld, not to you (%ld); make it your own",
+                      (long)entered.st_uid, (long)geteuid());
+        fault = what;
+    } else if (entered.st_mode & 077) {
+        std::snprintf(what, sizeof what, "is open to %s (mode %03o); chmod 700 it",
+                      (entered.st_mode & 070) && (entered.st_mode & 007) ? "group and others"
+                      : (entered.st_mode & 070)                           ? "its group"
+                                                                          : "others",
+                      (unsigned)(entered.st_mode & 0777));
+        fault = what;
+    }
+    if (!fault)
+        return true;
+    std::fprintf(stderr, "quarrowind: the folder %s %s; playing in the current folder\n", folder.c_str(), fault);
+    return false;
+}
+
 const char *ArgumentPath(const char *name)
 {
     static std::deque<std::string> Kept;   // the pointers handed out stay valid
@@ -124,12 +155,16 @@ int EnterPlayerFolder()
                              "the save in; playing in the current folder\n");
         return -1;
     }
-    if (!MakeFolders(folder) || chdir(folder.c_str()) != 0) {
+    char *here = getcwd(nullptr, 0);
+    if (!here || !MakeFolders(folder) || chdir(folder.c_str()) != 0) {
         std::fprintf(stderr, "quarrowind: cannot use the folder %s (%s); playing in the current folder\n",
                      folder.c_str(), std::strerror(errno));
+        std::free(here);
         return -1;
     }
-    return 1;
+    bool refused = !PrivateFolder(folder) && chdir(here) == 0;
+    std::free(here);
+    return refused ? -1 : 1;
 }
 
 #elif defined(__EMSCRIPTEN__)

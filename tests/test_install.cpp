@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <png.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -275,6 +276,39 @@ TEST_F(InstallTest, InstalledGameKeepsItsSaveInThePlayersFolder)
               std::string::npos)
         << ReadFileText(broken + "/stderr.txt");
     EXPECT_EQ(ReadFileText(broken + "/qdww.sav").size(), 88u);
+
+    // A player's folder that is not the player's alone is refused, as ssh
+    // refuses a key's folder: in one line naming it and what to do, and
+    // the game plays in the folder it was started in.
+    const struct { const char *name; const char *says; } refused[] = {
+        {"link", "is a link; make it a folder of your own"},
+        {"group", "is open to its group (mode 770); chmod 700 it"},
+        {"others", "is open to others (mode 705); chmod 700 it"},
+        {"owner", "belongs to user 4242, not to you"},
+    };
+    for (auto r : refused) {
+        std::string base = Fresh(std::string("refused_") + r.name);
+        std::string folder = base + "/xdg/quarrowind", start = base + "/start";
+        fs::create_directories(start);
+        fs::create_directories(base + "/elsewhere");
+        fs::create_directories(base + "/xdg");
+        if (std::string(r.name) == "link") {
+            fs::create_directory_symlink(base + "/elsewhere", folder);
+        } else {
+            fs::create_directories(folder);
+            chmod(folder.c_str(), std::string(r.name) == "group" ? 0770 : std::string(r.name) == "others" ? 0705 : 0700);
+            if (std::string(r.name) == "owner" && (geteuid() != 0 || chown(folder.c_str(), 4242, 4242) != 0))
+                continue;   // only root can give a folder away
+        }
+        EXPECT_EQ(Play(program, start, {"HOME=" + base, "XDG_DATA_HOME=" + base + "/xdg"}), 255) << r.name;
+        EXPECT_EQ(ReadFileText(start + "/stderr.txt"),
+                  "quarrowind: the folder " + folder + " " + r.says +
+                      (std::string(r.name) == "owner" ? " (" + std::to_string(geteuid()) + "); make it your own" : "") +
+                      "; playing in the current folder\n") << r.name;
+        EXPECT_EQ(ReadFileText(start + "/qdww.sav").size(), 88u) << r.name;
+        EXPECT_FALSE(fs::exists(folder + "/qdww.sav")) << r.name;
+        EXPECT_FALSE(fs::exists(base + "/elsewhere/qdww.sav")) << r.name;
+    }
 
     // The second start reads the save it made: a key given to SHOT there
     // is the game's.
