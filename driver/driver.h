@@ -22,6 +22,9 @@ int RunTestCard();                  // a still picture for checking a display
 // the game-over check and frame wait: the hero, the actors, the contacts
 // and the status bar.
 void FieldStep(int buttons);
+// One pass of the field loop, menus and game over included; false when
+// the program must end.
+bool FieldFrame();
 
 // What the end of a run leaves behind (set from the command line).
 extern const char *DumpStateFile;

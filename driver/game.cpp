@@ -188,8 +188,7 @@ void FieldStep(int buttons)
     UpdateStatusBar();
 }
 
-// One pass of the field loop. Returns false when the program must end.
-static bool FieldFrame()
+bool FieldFrame()
 {
     int buttons = HeldButtons();
     if (buttons & KeyMenu) {
