@@ -1,13 +1,22 @@
 // SPDX-License-Identifier: MIT
-// Data files: the keyed archive and the tile-sheet loader on damaged input.
+// Data files: the keyed archive and the tile-sheet loader on damaged input,
+// and the limits of every file read from outside.
 #include "platform/platform.h"
 #include "testutil.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -147,4 +156,144 @@ TEST(TileSheet, DamagedFilesGiveMinusOne)
     EXPECT_EQ(LoadDividedImage("testwork/png/good.png", 464, 17, 29, 8, 8, slots), -1);
 }
 
+// Ogg's page CRC: polynomial 0x04C11DB7, not reflected, over the page
+// with its CRC field zero.
+uint32_t OggCrc(const unsigned char *p, size_t n)
+{
+    uint32_t crc = 0;
+    for (size_t i = 0; i < n; i++) {
+        crc ^= (uint32_t)p[i] << 24;
+        for (int b = 0; b < 8; b++)
+            crc = crc & 0x80000000u ? crc << 1 ^ 0x04C11DB7u : crc << 1;
+    }
+    return crc;
+}
+
+// The Ogg with its last page's granule (the sample count its length is
+// read from) set to `samples`, the page's CRC made right again.
+std::vector<unsigned char> OggClaiming(std::vector<unsigned char> ogg, uint64_t samples)
+{
+    size_t last = 0;
+    for (size_t at = 0; at + 27 <= ogg.size(); at++)
+        if (std::memcmp(&ogg[at], "OggS", 4) == 0)
+            last = at;
+    for (int i = 0; i < 8; i++)
+        ogg[last + 6 + i] = (unsigned char)(samples >> (8 * i));
+    size_t length = 27 + ogg[last + 26];
+    for (int i = 0; i < ogg[last + 26]; i++)
+        length += ogg[last + 27 + i];
+    std::memset(&ogg[last + 22], 0, 4);
+    uint32_t crc = OggCrc(&ogg[last], length);
+    for (int i = 0; i < 4; i++)
+        ogg[last + 22 + i] = (unsigned char)(crc >> (8 * i));
+    return ogg;
+}
+
+// A file of `size` bytes that takes no room on the disk.
+bool Sparse(const std::string &path, const std::string &start, long long size)
+{
+    WriteFileText(path, start);
+    std::error_code error;
+    std::filesystem::resize_file(path, (std::uintmax_t)size, error);
+    return !error;
+}
+
 } // namespace
+
+// What comes from outside is read within the limit of its kind, known
+// before it is read, and only from a regular file: a pipe would hang the
+// start for ever, /dev/zero never ends, a 2 GB file would be read whole
+// before its header is looked at. Each refusal says why; a refused sound
+// is silent, a refused sheet ends the start.
+TEST(OutsideFiles, WhatIsNoRegularFileOrTooLargeIsRefusedBeforeItIsRead)
+{
+    HeadlessKit();
+    SetArchiveUse(0);
+    RemoveTree("testwork/limits");
+    MakeFolder("testwork/limits");
+    std::string sheet = ReadFileText(QW_DATA_DIR "/qd_col.png");
+    const long long TwoGB = 2LL << 30;
+    struct Case {
+        const char *name;
+        bool sound;            // loaded as an effect (mode 0) or, with stream, a track
+        bool stream;
+        std::function<bool(const std::string &)> make;
+        const char *says;
+    } cases[] = {
+#if !defined(_WIN32)
+        {"pipe.png", false, false, [](const std::string &p) { return mkfifo(p.c_str(), 0644) == 0; },
+         "not a regular file"},
+        {"zero.png", false, false, [](const std::string &p) { return symlink("/dev/zero", p.c_str()) == 0; },
+         "not a regular file"},
+        {"pipe.wav", true, false, [](const std::string &p) { return mkfifo(p.c_str(), 0644) == 0; },
+         "not a regular file"},
+#endif
+        {"folder.png", false, false, [](const std::string &p) { return std::filesystem::create_directory(p); },
+         "a folder, not a file"},
+        {"huge.png", false, false, [&](const std::string &p) { return Sparse(p, sheet, TwoGB); },
+         "larger than the 40 MB a file of its kind may hold"},
+        {"huge.wav", true, false, [](const std::string &p) { return Sparse(p, "RIFF", TwoGB); },
+         "larger than the 16 MB a file of its kind may hold"},
+        {"huge-track.ogg", true, true, [](const std::string &p) { return Sparse(p, "OggS", 100LL << 20); },
+         "larger than the 64 MB a file of its kind may hold"},
+        // A track where an effect goes: 37 s, decoded whole.
+        {"track-as-effect.ogg", true, false, [](const std::string &p) {
+             std::filesystem::copy_file(QW_DATA_DIR "/qdbgm00.ogg", p);
+             return true;
+         }, "an Ogg Vorbis sound of 37 s, where a sound decoded whole may last 30 s"},
+        // A track that says it lasts three hours (its pages are a few seconds').
+        {"long-track.ogg", true, true, [](const std::string &p) {
+             std::string t = ReadFileText(QW_DATA_DIR "/qdbgm04.ogg");
+             std::vector<unsigned char> b = OggClaiming({t.begin(), t.end()}, 48000ull * 10800);
+             WriteFileText(p, std::string(b.begin(), b.end()));
+             return true;
+         }, "an Ogg Vorbis sound of 10800 s, where a track may last 3600 s"},
+    };
+    for (const Case &c : cases) {
+        std::string path = std::string("testwork/limits/") + c.name;
+        ASSERT_TRUE(c.make(path)) << c.name;
+        if (c.sound) {
+            SetSoundLoadMode(c.stream ? 3 : 0);
+            EXPECT_EQ(LoadSound(path.c_str(), 3, -1), -1) << c.name;
+            EXPECT_NE(std::string(SoundLoadError()).find(c.says), std::string::npos) << c.name << ": " << SoundLoadError();
+        } else {
+            int slots[512] = {};
+            EXPECT_EQ(LoadDividedImage(path.c_str(), 464, 16, 29, 8, 8, slots), -1) << c.name;
+            EXPECT_EQ(slots[0], 0) << c.name;
+            EXPECT_NE(std::string(ImageLoadError()).find(c.says), std::string::npos) << c.name << ": " << ImageLoadError();
+        }
+    }
+    // What is only missing goes unsaid: the way to a silent sound.
+    SetSoundLoadMode(0);
+    EXPECT_EQ(LoadSound("testwork/limits/none.wav", 3, -1), -1);
+    EXPECT_STREQ(SoundLoadError(), "");
+    RemoveTree("testwork/limits");
+}
+
+// SDL looks through every mapping it holds as it adds one: a database of
+// 40,000 lines would cost seconds at every start. The game takes one line
+// for each pad of this system, at most 4000, and says so.
+TEST(OutsideFiles, APadsDatabaseOfManyLinesIsTakenInPart)
+{
+    std::string dir = MakeWorkDir("pads_database");
+    std::string text = "# many pads\n";
+    char line[160];
+    for (int i = 0; i < 40000; i++) {
+        std::snprintf(line, sizeof line, "03%030x,Pad %d,a:b0,b:b1,platform:%s,\n", i * 7919 + 1, i,
+                      i % 2 ? "Linux" : "Windows");
+        text += line;
+    }
+    WriteFileText(dir + "/gamecontrollerdb.txt", text);
+    SetEnv("SDL_VIDEODRIVER", "dummy");
+    SetEnv("SDL_AUDIODRIVER", "dummy");
+    EXPECT_EQ(RunProgram(dir, "--frames 3"), 255);   // the title's -1
+#if defined(__linux__)
+    EXPECT_EQ(ReadFileText(dir + "/stderr.txt"), "quarrowind: gamecontrollerdb.txt: more than 4000 pads' "
+                                                 "mappings for Linux; the first 4000 are taken\n");
+#endif
+    WriteFileText(dir + "/gamecontrollerdb.txt", text.substr(0, 4000));
+    EXPECT_EQ(RunProgram(dir, "--frames 3"), 255);
+    EXPECT_EQ(ReadFileText(dir + "/stderr.txt"), "");
+    UnsetEnv("SDL_VIDEODRIVER");
+    UnsetEnv("SDL_AUDIODRIVER");
+}
