@@ -208,6 +208,7 @@ bool Sparse(const std::string &path, const std::string &start, long long size)
 TEST(OutsideFiles, WhatIsNoRegularFileOrTooLargeIsRefusedBeforeItIsRead)
 {
     HeadlessKit();
+    InitAudio(false);   // every sound's place free, whatever ran before
     SetArchiveUse(0);
     RemoveTree("testwork/limits");
     MakeFolder("testwork/limits");
