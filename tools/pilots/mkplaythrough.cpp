@@ -96,6 +96,8 @@ bool Hostile(int s) { return s >= 1 && s <= 6 && (Enemy(s) || BossPart(s)); }
 // core counts.
 bool Hurtable(int s)
 {
+    if (UpOnly())   // level 6: the attackers, slot 1 stays empty
+        return ActorKind[s] >= KindDiver && ActorKind[s] <= KindFlagship && ActorHp[s] > 0 && ActorHp[s] < HpShotProof;
     if (BossFight)
         return s == 1;
     return Enemy(s) && ActorHp[s] < HpShotProof && EnemyKindTable[ActorKind[s]][WeaponElement] > 0;
@@ -123,6 +125,14 @@ int Danger(int x, int y)
                 if (d < worst)
                     worst = d;
             }
+    // Level 6's beamers burn the column below them.
+    if (UpOnly())
+        for (int s = 1; s <= 6; s++)
+            if (ActorKind[s] == KindBeamer && ActorHp[s] > 0 && y > ActorY[s]) {
+                int d = std::abs(ActorX[s] - x) - 10;
+                if (d < worst)
+                    worst = d;
+            }
     for (int b = 0; b < BulletSlots; b++)
         if (BulletKind[b]) {
             int dx = std::abs(BulletX[b] / 4 - 8 - x) - 10, dy = std::abs(BulletY[b] / 4 - 8 - y) - 10;
@@ -144,6 +154,14 @@ Spot Aim(int t)
     Spot best = { 0, 0, -1 };
     int tx = ActorX[t] + 8, ty = ActorY[t] + 8, reach = BossFight && t == 1 ? 12 : 6;
     int bestDist = 1 << 30;
+    if (UpOnly()) {
+        // as low as he can stand under it, as in a shooting game
+        int x = (tx - 12) & ~1;
+        for (int y = 226; y >= ty + 32; y -= 2)
+            if (GridDist(x, y) >= 0 && Danger(x, y) >= 10 && ClearLine(x, y, 0, tx, ty, reach))
+                return { x, y, 0 };
+        return best;
+    }
     for (int d = 0; d < 8; d += UpOnly() ? 8 : 1)
         for (int dist = 36; dist <= 112; dist += 4) {
             int x = (tx - 12 - DirX[d] * dist) & ~1, y = (ty - 8 - DirY[d] * dist) & ~1;
@@ -603,7 +621,15 @@ int BossWord(const RouteStep &st)
         QueueSpell(P.queue, st.weapon);
         return -2;
     }
-    int w = Fight(1, false);
+    // HEALING when health runs low, if it is learned and paid for
+    if (PlayerHp < 24 && TestSpellFlag(SpellHealing) && CanPay(SpellHealing)) {
+        QueueSpell(P.queue, SpellHealing);
+        return -2;
+    }
+    // in level 6 the flagship when it is out (its fall ends the fight),
+    // else the nearest attacker
+    int target = !UpOnly() || (Hurtable(1) && ActorKind[1] == KindFlagship) ? 1 : NearestHurtable();
+    int w = Fight(target, false);
     return w < 0 ? 0 : w;
 }
 
@@ -744,8 +770,8 @@ int Poll()
         P.error = "still going after 100000 polls";
     if (CurrentLoop == LoopGameOver && P.script[P.at].kind != StepPerish && P.script[P.at].kind != StepSaveEnd)
         P.error = "the hero died";
-    if (P.polls - P.stepStart > 12000)
-        P.error = "a step took more than 12000 polls";
+    if (P.polls - P.stepStart > 30000)
+        P.error = "a step took more than 30000 polls";
     if (P.error)
         return -1;
     int word = 0;

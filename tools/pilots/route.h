@@ -38,6 +38,7 @@ struct RouteStep {
 
 const int SpellWindLevel2 = (2 - 1) * 4 + (ElementWind - 1);
 const int SpellStoneLevel2 = (2 - 1) * 4 + (ElementStone - 1);
+const int SpellFireLevel3 = (3 - 1) * 4 + (ElementFire - 1);
 const int SpellFireLevel2 = (2 - 1) * 4 + (ElementFire - 1);
 const int SpellIceLevel2 = (2 - 1) * 4 + (ElementIce - 1);
 
@@ -151,11 +152,50 @@ const RouteStep Route[] = {
     { StepBreak, MapLevel, 5, 5, 0, 7, 12, 0, 0 },
     { StepTake, MapLevel, 5, 5, KindBossCallItem + 4, 0, 0, 0, 0 },
     { StepTake, MapLevel, 4, 7, KindBossRefillItem + 4, 0, 0, 0, 0 },
+    // the FIRE LV3 scroll past the crucible's wide rim: level 6's fight
+    // wants more than a second-level weapon
+    { StepTake, MapLevel, 6, 6, SpellItemKind(SpellFireLevel3), 0, 0, 0, 0 },
     { StepPoints, 0, 0, 0, 0, 0, 0, SpellFirstBossCall + 4, 0 },
     { StepGo, MapLevel, 5, 7, 0, 0, 0, 0, 0 },
     { StepBoss, 0, 0, 0, 0, 0, 0, SpellFirstBossCall + 4, SpellWindLevel2 },
     { StepTake, MapLevel, 5, 7, KindGateItem + 5, 0, 0, 0, 0 },
     { StepLevelEnd, 0, 0, 0, 5, 0, 0, 0, 0 },
+    // Out, OPENGATE6 on the king's road; then the world's maxima, each of
+    // which fills its element's points for the spells ahead: the barn's
+    // WIND one (the WIND weapon opens it), the frozen pond's ICE one (its
+    // wardens beaten), and with ICE LV2 the river's STONE one and the
+    // east field's FIRE one, with STONE LV2 the orchard's STONE one.
+    { StepSink, 0, 0, 0, 0, 0, 0, 0, 0 },
+    { StepGo, MapWorld, 3, 5, 0, 0, 0, 0, 0 },
+    { StepCast, 0, 0, 0, 0, 0, 0, SpellFirstGate + 5, 0 },
+    // the HEALING scroll on the cliffs' ledge, for the fight
+    { StepTake, MapWorld, 3, 0, SpellItemKind(SpellHealing), 0, 0, 0, 0 },
+    { StepBreak, MapWorld, 1, 2, 0, 7, 11, 0, 0 },
+    { StepTake, MapWorld, 1, 2, KindMagicMaxItem + 2, 0, 0, 0, 0 },
+    { StepClear, MapWorld, 0, 2, 0, 0, 0, 0, 0 },
+    { StepTake, MapWorld, 0, 2, KindMagicMaxItem + 1, 0, 0, 0, 0 },
+    { StepCast, 0, 0, 0, 0, 0, 0, SpellIceLevel2, 0 },
+    { StepBreak, MapWorld, 3, 6, 0, 7, 6, 0, 0 },
+    { StepTake, MapWorld, 3, 6, KindMagicMaxItem + 3, 0, 0, 0, 0 },
+    { StepBreak, MapWorld, 4, 3, 0, 5, 4, 0, 0 },
+    { StepTake, MapWorld, 4, 3, KindMagicMaxItem + 0, 0, 0, 0, 0 },
+    { StepCast, 0, 0, 0, 0, 0, 0, SpellStoneLevel2, 0 },
+    { StepBreak, MapWorld, 5, 0, 0, 11, 11, 0, 0 },
+    { StepTake, MapWorld, 5, 0, KindMagicMaxItem + 3, 0, 0, 0, 0 },
+    { StepGo, MapWorld, 3, 5, 0, 0, 0, 0, 0 },
+    { StepSink, 0, 0, 0, 0, 0, 0, 0, 0 },
+    // Level 6, the throne: STONE LV2 opens the chamber of the CALLBOSS6
+    // scroll, FIRE LV2 that of the refill; the call in the hall itself, and
+    // FIRE LV3's homing shots, which fly up in this fight; HEALING when
+    // health runs low.
+    { StepBreak, MapLevel, 5, 6, 0, 13, 11, 0, 0 },
+    { StepTake, MapLevel, 5, 6, KindBossCallItem + 5, 0, 0, 0, 0 },
+    { StepCast, 0, 0, 0, 0, 0, 0, SpellFireLevel2, 0 },
+    { StepBreak, MapLevel, 5, 6, 0, 2, 11, 0, 0 },
+    { StepTake, MapLevel, 5, 6, KindBossRefillItem + 5, 0, 0, 0, 0 },
+    { StepBoss, 0, 0, 0, 0, 0, 0, SpellFirstBossCall + 5, SpellFireLevel3 },
+    { StepTake, MapLevel, 5, 6, KindGateItem + 6, 0, 0, 0, 0 },
+    { StepLevelEnd, 0, 0, 0, 6, 0, 0, 0, 0 },
 };
 
 const int RouteSteps = sizeof Route / sizeof Route[0];
