@@ -1,9 +1,9 @@
 # SPDX-License-Identifier: MIT
-# Sourced by tools/windows/windows-deps.sh and tools/web/web-deps.sh: Debian source
-# packages fetched through apt, from the deb-src twins of the machine's own
-# apt sources, kept in a private apt state under $DEPS/apt so that the
-# machine's apt is not touched (see tools/windows/windows-deps.sh for what is checked).
-# The caller defines DEPS, say and unreachable.
+# Sourced by tools/windows/windows-deps.sh and tools/web/web-deps.sh:
+# Debian source packages fetched through apt, from the deb-src twins of the
+# machine's own apt sources, kept in a private apt state under $DEPS/apt so
+# that the machine's apt is not touched (windows-deps.sh says what is
+# checked). The caller defines DEPS, say and unreachable.
 
 APT=()
 apt_ready=false
