@@ -13,7 +13,7 @@
 
 static const char *const Usage =
     "usage: quarrowind [options]\n"
-    "  --scale N          open the window at N times 224 x 144 (default: what fits the screen)\n"
+    "  --scale N          open the window at N times 224 x 144 (default: the settings' scale)\n"
     "  --headless         no window, no sound device, no waiting between frames\n"
     "  --frames N         end the run after N frames\n"
     "  --play FILE        take the buttons from a replay file\n"
