@@ -334,11 +334,11 @@ TEST_F(Enemies, GuardianThirteenLandsAndBreaksTheFloor)
             int code = Code(bx, by);
             bool ring = bx == 0 || by == 0 || bx == 15 || by == 15;
             if (ring) {
-                EXPECT_EQ(code, by == 15 && bx >= 3 && bx <= 8 ? 0 : 255) << bx << "," << by;
+                EXPECT_EQ(code, by == 15 && bx >= 3 && bx <= 8 ? BlockFloor : BlockWall) << bx << "," << by;
                 continue;
             }
-            ASSERT_TRUE(code == 0 || code == 15) << bx << "," << by;
-            if (code == 15) {
+            ASSERT_TRUE(code == BlockFloor || code == BlockChasm) << bx << "," << by;
+            if (code == BlockChasm) {
                 chasms++;
                 bool above = Code(bx, by - 1) == BlockChasm;
                 EXPECT_EQ(Cell(bx, by, 0, 0), above ? 4252 : 4250);
