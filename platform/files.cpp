@@ -131,7 +131,12 @@ static FILE *OpenRegular(const char *name, unsigned long long *size)
 #if defined(_WIN32)
     FILE *f = OpenFileUtf8(name, "rb");
     if (!f) {
-        Refused(errno == ENOENT ? "not found" : std::strerror(errno));
+        int error = errno;
+        DWORD attributes = GetFileAttributesW(WidePath(name).c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            Refused("a folder, not a file");   // which _wfopen calls "Permission denied"
+        else
+            Refused(error == ENOENT ? "not found" : std::strerror(error));
         return nullptr;
     }
     struct _stat64 st;

@@ -182,12 +182,17 @@ TEST(ClosePaths, ASaveThatCannotBeWrittenIsSaidAndThePlayerChoosesAgain)
         EXPECT_EQ(RunProgram(dir, "--headless --play replay.txt --save-to qdww.sav --load-state start.json "
                                   "--dump-state state.json"),
                   c.status) << c.then;
-        EXPECT_EQ(ReadFileText(dir + "/stderr.txt"),
-                  "quarrowind: cannot read the save file qdww.sav: a folder, not a file; it is left as it is\n"
-                  "quarrowind: cannot save to qdww.sav: Is a directory\n" +
-                      std::string(c.loop == std::string("title") ? "quarrowind: cannot read the save file qdww.sav: "
-                                                                  "a folder, not a file; it is left as it is\n" : ""))
-            << c.then;
+        std::vector<std::string> said;
+        std::istringstream text(ReadFileText(dir + "/stderr.txt"));
+        for (std::string line; std::getline(text, line);)
+            said.push_back(line.substr(0, line.find('\r')));   // Windows' text-mode line ends
+        const std::string unread = "quarrowind: cannot read the save file qdww.sav: a folder, not a file; it is left as it is";
+        ASSERT_EQ(said.size(), c.loop == std::string("title") ? 3u : 2u) << c.then;
+        EXPECT_EQ(said[0], unread);
+        EXPECT_EQ(said[1].rfind("quarrowind: cannot save to qdww.sav: ", 0), 0u) << said[1];   // the system's words
+        if (said.size() > 2) {
+            EXPECT_EQ(said[2], unread);
+        }
         JsonValue s = ReadDump(dir + "/state.json");
         EXPECT_EQ(s["Loop"].json(), c.loop) << c.then;
         EXPECT_TRUE(fs::is_directory(dir + "/qdww.sav")) << "what stood in the way is not ours to remove";

@@ -213,7 +213,9 @@ TEST(OutsideFiles, WhatIsNoRegularFileOrTooLargeIsRefusedBeforeItIsRead)
     RemoveTree("testwork/limits");
     MakeFolder("testwork/limits");
     std::string sheet = ReadFileText(QW_DATA_DIR "/qd_col.png");
-    const long long TwoGB = 2LL << 30;
+    // One byte past the limit (a 2 GB file is refused as soon, but Windows
+    // would write it out).
+    const long long SheetPast = (long long)TileSheetFileLimit + 1, EffectPast = (long long)EffectFileLimit + 1;
     struct Case {
         const char *name;
         bool sound;            // loaded as an effect (mode 0) or, with stream, a track
@@ -231,11 +233,11 @@ TEST(OutsideFiles, WhatIsNoRegularFileOrTooLargeIsRefusedBeforeItIsRead)
 #endif
         {"folder.png", false, false, [](const std::string &p) { return std::filesystem::create_directory(p); },
          "a folder, not a file"},
-        {"huge.png", false, false, [&](const std::string &p) { return Sparse(p, sheet, TwoGB); },
+        {"huge.png", false, false, [&](const std::string &p) { return Sparse(p, sheet, SheetPast); },
          "larger than the 40 MB a file of its kind may hold"},
-        {"huge.wav", true, false, [](const std::string &p) { return Sparse(p, "RIFF", TwoGB); },
+        {"huge.wav", true, false, [&](const std::string &p) { return Sparse(p, "RIFF", EffectPast); },
          "larger than the 16 MB a file of its kind may hold"},
-        {"huge-track.ogg", true, true, [](const std::string &p) { return Sparse(p, "OggS", 100LL << 20); },
+        {"huge-track.ogg", true, true, [](const std::string &p) { return Sparse(p, "OggS", (long long)TrackFileLimit + 1); },
          "larger than the 64 MB a file of its kind may hold"},
         // A track where an effect goes: 37 s, decoded whole.
         {"track-as-effect.ogg", true, false, [](const std::string &p) {
