@@ -5,7 +5,9 @@
 // a sanitizer's report, any other line on stderr, a crash, an exit status
 // other than the game's for where it ended (-1 with the window closed in
 // the title or the key configuration, 0 otherwise), or a scenario whose
-// steering no longer leads where its line says.
+// steering no longer leads where its line says. For the boss fights it
+// prints the share of their check points (one each 60 polls) after the
+// steering that found the fight still on.
 //
 //   soak [--frames N] [--seed S] [--jobs J] [--only NAME] [--game FILE]
 //        [--list FILE] [--work DIR]
@@ -45,6 +47,8 @@ struct Scenario {
     std::string name;
     int weight = 1;
     std::string state;                   // path, or empty: the title
+    std::vector<std::pair<std::string, std::string>> overrides;   // KEY=VALUE over the state file
+    bool fight = false;                  // a boss fight: the share of polls in it is counted
     std::string save;                    // the record's fields, or empty
     std::string steering;                // replay text
     std::vector<std::pair<std::string, std::string>> expect;
@@ -144,9 +148,18 @@ static std::vector<Scenario> ReadList()
             Refuse(where, "expected a name and a weight of 1 or more");
         fs::path dir = fs::path(ListFile).parent_path();
         if (col[1] != "-") {
-            s.state = (dir / col[1]).string();
+            std::vector<std::string> state = Split(col[1], ' ');
+            s.state = (dir / state[0]).string();
             if (!fs::is_regular_file(s.state))
                 Refuse(where, "no state file " + s.state);
+            for (size_t i = 1; i < state.size(); i++) {
+                size_t eq = state[i].find('=');
+                if (state[i].empty())
+                    continue;
+                if (eq == std::string::npos)
+                    Refuse(where, "expected KEY=VALUE after the state file, found " + state[i]);
+                s.overrides.push_back({state[i].substr(0, eq), state[i].substr(eq + 1)});
+            }
         }
         if (col[2] != "-")
             s.save = col[2];
@@ -162,6 +175,7 @@ static std::vector<Scenario> ReadList()
             if (eq == std::string::npos)
                 Refuse(where, "expected KEY=VALUE, found " + e);
             s.expect.push_back({e.substr(0, eq), e.substr(eq + 1)});
+            s.fight |= e.substr(0, eq) == "BossFight" && e.substr(eq + 1) != "0";
         }
         list.push_back(s);
     }
@@ -279,6 +293,8 @@ struct Ran {
     std::string stderrText;
     nlohmann::json dump;
     std::string command;
+    long long points = 0;        // check points of a fight scenario after its steering
+    long long fightPoints = 0;   // of them, in the fight
 };
 
 static void WriteText(const fs::path &path, const std::string &text)
@@ -295,6 +311,59 @@ static std::string ReadText(const fs::path &path)
     return ss.str();
 }
 
+// The polls of a replay text.
+static long long Polls(const std::string &replay)
+{
+    long long n = 0, count = 0;
+    std::stringstream in(replay);
+    for (std::string line; std::getline(in, line);)
+        if (std::sscanf(line.c_str(), "%lld", &count) == 1)
+            n += count;
+    return n;
+}
+
+// How many of the recording's check points after the steering found the
+// fight on: BossFight's and CurrentTrack's hashes as they stood at the
+// first of them (the steering leads into the fight, to its music), against
+// those each later one carries; the game over, the title after it and a
+// beaten boss change the track. One check point stands for 60 polls.
+static void CountFight(const std::string &recorded, const std::string &steering, Ran &r)
+{
+    long long after = Polls(steering);
+    std::string now[2], fight[2];
+    const char *keys[2] = {" BossFight=", " CurrentTrack="};
+    // A point's "# vars" line follows its "# hash" line: each point is
+    // counted once the next begins.
+    long long pending = -1;
+    auto count = [&] {
+        if (pending < after)
+            return;
+        if (fight[0].empty()) {
+            fight[0] = now[0];
+            fight[1] = now[1];
+        }
+        r.points++;
+        r.fightPoints += now[0] == fight[0] && now[1] == fight[1];
+    };
+    std::stringstream in(recorded);
+    for (std::string line; std::getline(in, line);) {
+        long long poll = 0;
+        char kind[8];
+        if (std::sscanf(line.c_str(), "# %7s %lld", kind, &poll) != 2)
+            continue;
+        if (std::strcmp(kind, "hash") == 0) {
+            count();
+            pending = poll;
+        }
+        for (int k = 0; k < 2; k++) {
+            size_t at = line.find(keys[k]);
+            if (std::strcmp(kind, "vars") == 0 && at != std::string::npos)
+                now[k] = line.substr(at + std::strlen(keys[k]), 8);
+        }
+    }
+    count();
+}
+
 static Ran Run(const Scenario &s, const fs::path &dir, const std::string &replay, long long frames)
 {
     fs::remove_all(dir);
@@ -303,11 +372,28 @@ static Ran Run(const Scenario &s, const fs::path &dir, const std::string &replay
     if (!s.save.empty())
         WriteText(dir / "qdww.sav", MakeSave(s));
     WriteText(dir / "replay.txt", replay);
+    std::string state = s.state;
+    if (!s.overrides.empty()) {
+        // The state file with the line's values over it: V, or V,V,... for
+        // the elements of an array.
+        nlohmann::json j = nlohmann::json::parse(ReadText(s.state), nullptr, false);
+        for (auto &[key, value] : s.overrides) {
+            std::vector<std::string> parts = Split(value, ',');
+            nlohmann::json v = nlohmann::json::array();
+            for (const std::string &part : parts)
+                v.push_back(std::strtoll(part.c_str(), nullptr, 0));
+            j[key] = parts.size() == 1 ? v[0] : v;
+        }
+        state = (dir / "start.json").string();
+        WriteText(state, j.dump());
+    }
     // Every picture composed, as a window shows them: the renderer is
     // soaked with the rest.
     std::string options = "--headless --compose-every-frame --play replay.txt --dump-state state.json";
-    if (!s.state.empty())
-        options += " --load-state '" + s.state + "'";
+    if (!state.empty())
+        options += " --load-state '" + state + "'";
+    if (s.fight)
+        options += " --record rec.txt";   // its check points say when the fight is on
     if (frames > 0)
         options += " --frames " + std::to_string(frames);
     Ran r;
@@ -317,6 +403,8 @@ static Ran Run(const Scenario &s, const fs::path &dir, const std::string &replay
     r.stderrText = ReadText(dir / "stderr.txt");
     std::string text = ReadText(dir / "state.json");
     r.dump = nlohmann::json::parse(text, nullptr, false);
+    if (s.fight)
+        CountFight(ReadText(dir / "rec.txt"), s.steering, r);
     return r;
 }
 
@@ -365,6 +453,7 @@ static std::string Fault(const Ran &r, long long frames)
 
 struct Tally {
     long long frames = 0;
+    long long points = 0, fightPoints = 0;
     int runs = 0;
     std::map<std::string, int> endedIn;
 };
@@ -416,6 +505,8 @@ static bool Soak(const Scenario &s, long long budget, uint64_t seed, Tally &tall
         long long played = ran.dump.value("PresentCounter", 0LL);
         tally.frames += played > 0 ? played : 1;
         tally.runs++;
+        tally.points += ran.points;
+        tally.fightPoints += ran.fightPoints;
         tally.endedIn[DumpValue(ran.dump, "Loop")]++;
         fs::remove_all(dir);
     }
@@ -485,8 +576,11 @@ int main(int argc, char **argv)
         std::string ended;
         for (auto &[loop, n] : tallies[i].endedIn)
             ended += " " + loop + " " + std::to_string(n);
-        std::printf("%-12s %8lld frames in %3d runs; ended in:%s\n", list[i].name.c_str(), tallies[i].frames,
-                    tallies[i].runs, ended.c_str());
+        std::string fight;
+        if (list[i].fight && tallies[i].points > 0)
+            fight = "; in the fight " + std::to_string(100 * tallies[i].fightPoints / tallies[i].points) + "%";
+        std::printf("%-12s %8lld frames in %3d runs; ended in:%s%s\n", list[i].name.c_str(), tallies[i].frames,
+                    tallies[i].runs, ended.c_str(), fight.c_str());
         frames += tallies[i].frames;
     }
     std::printf("soak: %lld frames, seed %llu: %s\n", frames, (unsigned long long)seed,
