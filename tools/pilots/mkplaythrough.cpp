@@ -9,6 +9,9 @@
 //                                  OPENGATE1 scroll, level 1's gate opened,
 //                                  its map, maxima, CALLBOSS1 and refill,
 //                                  and its boss beaten: OUT/firstlevel.txt
+//   mkplaythrough playthrough OUT  START and the whole route of route.h,
+//                                  level by level (so far through level 6's
+//                                  boss): OUT/playthrough.txt
 //   mkplaythrough gameover OUT     START; the hero runs into the start
 //                                  room's walkers until the game is over,
 //                                  SAVEEND, CONTINUE, a moment of the saved
@@ -846,9 +849,9 @@ int main(int argc, char **argv)
                                "# its OPENGATE1 scroll, level 1's gate opened and entered, its items taken and\n"
                                "# its boss beaten, all through the real program with nothing given.\n"
                          : mode == "playthrough"
-                             ? "# playthrough: from the title, START: the whole route of tools/pilots/route.h,\n"
-                               "# every gate opened, every level walked and its boss beaten, the ending, and\n"
-                               "# CONTINUE into the second playthrough, through the real program with nothing given.\n"
+                             ? "# playthrough: from the title, START: the route of tools/pilots/route.h, each\n"
+                               "# level's gate opened, the level walked and its boss beaten, so far through\n"
+                               "# level 6, through the real program with nothing given.\n"
                              : "# gameover: from the title, START: the hero runs into the start room's walkers\n"
                                "# until the game is over, SAVEEND, and CONTINUE into the saved game.\n";
     for (const std::string &line : P.log)

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// route.h -- the way through the whole game that mkplaythrough plays
-// through the real program from the title, and that the progression test
-// walks over its model of the rooms, step by step, so that the two follow
-// one route: what each step takes, opens, casts and beats.
+// route.h -- the way through the game that mkplaythrough plays through
+// the real program from the title, and that the progression test walks
+// over its model of the rooms, step by step, so that the two follow one
+// route: what each step takes, opens, casts and beats. It reaches level
+// 6's boss so far; levels 7 and 8 and the ending are still to be added.
 #pragma once
 
 #include "actors/actors.h"
