@@ -25,6 +25,7 @@
 #endif
 #if defined(_WIN32)
 #include <io.h>
+#include <windows.h>
 #endif
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -300,8 +301,14 @@ void SayStartFailure(const char *format, ...)
         }
         return;
     }
+    // A program of the windows subsystem started with handles of its
+    // caller's (CreateProcess with STARTF_USESTDHANDLES) may have no C
+    // stream descriptor for them, but has the handle itself.
     int fd = _fileno(stderr);
     if (fd >= 0 && _get_osfhandle(fd) >= 0)
+        return;
+    HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+    if (err && err != INVALID_HANDLE_VALUE && GetFileType(err) != FILE_TYPE_UNKNOWN)
         return;
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Quarrowind for Windows", text, nullptr);
 #endif

@@ -426,8 +426,14 @@ bool OpenRecording()
         errno = 0;
         RecordFile = OpenFileUtf8(Platform.recordFile.c_str(), "wb");   // the same bytes on every system
         if (!RecordFile) {
+            // Windows says a folder is "Permission denied"; say what it is.
+            int error = errno ? errno : EIO;
+            std::error_code ec;
+            std::u8string name(Platform.recordFile.begin(), Platform.recordFile.end());
+            if (std::filesystem::is_directory(std::filesystem::path(name), ec))
+                error = EISDIR;
             std::fprintf(stderr, "quarrowind: cannot write the replay %s: %s\n", Platform.recordFile.c_str(),
-                         std::strerror(errno ? errno : EIO));
+                         std::strerror(error));
             RecordFailed = true;
             return false;
         }
