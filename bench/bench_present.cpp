@@ -70,6 +70,12 @@ static void BM_Present(benchmark::State &state)
         state.SkipWithError("no DISPLAY: run it under Xvfb (see docs/DEVELOPING.md)");
         return;
     }
+#if defined(_WIN32)
+    // A Windows program sees DISPLAY only under Wine, whose window system
+    // is not a player's (and whose read-back of the window is not exact).
+    state.SkipWithError("not under Wine: its window system is not a player's");
+    return;
+#endif
     if (!StartBenchKit()) {
         state.SkipWithError("no tile sheet; build the qddat target first");
         return;
