@@ -53,14 +53,15 @@ std::string FolderSignature(const std::string &dir)
 // Runs the program in `dir` with `args`, stopped at each system call, and
 // kills it at the `killAt`-th stop counted from the first at which the
 // folder differs from what it was (never when killAt < 0).
-Traced RunTraced(const std::string &dir, const std::vector<std::string> &args, int killAt)
+// The program started in `dir` under ptrace, its output in the two files;
+// it stops at once, before its first instruction. -1 when fork fails.
+pid_t StartTraced(const std::string &dir, const std::vector<std::string> &args, const std::string &out,
+                  const std::string &err)
 {
-    Traced t;
-    std::string initial;
     pid_t pid = fork();
     if (pid == 0) {
-        if (chdir(dir.c_str()) != 0 || !std::freopen("stdout.txt", "w", stdout) ||
-            !std::freopen("stderr.txt", "w", stderr))
+        if (chdir(dir.c_str()) != 0 || !std::freopen(out.c_str(), "w", stdout) ||
+            !std::freopen(err.c_str(), "w", stderr))
             _exit(126);
         setenv("ASAN_OPTIONS", "detect_leaks=0", 1);   // the leak check cannot run traced
         std::vector<char *> argv = {(char *)QW_BINARY};
@@ -72,6 +73,14 @@ Traced RunTraced(const std::string &dir, const std::vector<std::string> &args, i
         execv(QW_BINARY, argv.data());
         _exit(127);
     }
+    return pid;
+}
+
+Traced RunTraced(const std::string &dir, const std::vector<std::string> &args, int killAt)
+{
+    Traced t;
+    std::string initial;
+    pid_t pid = StartTraced(dir, args, "stdout.txt", "stderr.txt");
     int status = 0;
     if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status))
         return t;
@@ -195,21 +204,7 @@ struct Game {
 
     bool Start(const std::string &dir, const std::vector<std::string> &args, const std::string &tag)
     {
-        pid = fork();
-        if (pid == 0) {
-            if (chdir(dir.c_str()) != 0 || !std::freopen(("stdout_" + tag + ".txt").c_str(), "w", stdout) ||
-                !std::freopen(("stderr_" + tag + ".txt").c_str(), "w", stderr))
-                _exit(126);
-            setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-            std::vector<char *> argv = {(char *)QW_BINARY};
-            for (const std::string &a : args)
-                argv.push_back((char *)a.c_str());
-            argv.push_back(nullptr);
-            if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
-                _exit(125);
-            execv(QW_BINARY, argv.data());
-            _exit(127);
-        }
+        pid = StartTraced(dir, args, "stdout_" + tag + ".txt", "stderr_" + tag + ".txt");
         int status = 0;
         if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status))
             return false;
