@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The game played from its title through the real program, with nothing
-// given: tests/replays/firstlevel.txt (a new game through level 1's boss)
-// and gameover.txt (a game lost, saved and continued), both played by the
-// pilot of tools/pilots/mkplaythrough, and the ending of boss8.txt played on into
-// the second playthrough. Their check points are held by LongReplays; here
-// is what they prove.
+// given: tests/replays/firstlevel.txt (a new game through level 1's boss),
+// playthrough.txt (the whole game, the ending and the second playthrough's
+// start) and gameover.txt (a game lost, saved and continued), all played by
+// the pilot of tools/pilots/mkplaythrough, and the ending of boss8.txt
+// played on into the second playthrough. Their check points are held by
+// LongReplays; here is what they prove.
 #include "testutil.h"
 #include "progression.h"
 
@@ -114,7 +115,8 @@ TEST(Playthrough, ANewGameFinishesLevelOne)
 // program holds at least what the progression test's model says the route
 // has given by then: every flag it set (the gate opened, the rooms cleared,
 // the items and spells), the maxima, the health maximum and the boss
-// beaten.
+// beaten. The last level ends in the ending; SAVEEND and CONTINUE then
+// begin the second playthrough.
 TEST(Playthrough, TheWholeRouteHoldsWhatTheModelSays)
 {
     std::string replay = Source("playthrough.txt");
@@ -122,9 +124,10 @@ TEST(Playthrough, TheWholeRouteHoldsWhatTheModelSays)
     std::vector<LevelHeld> held;
     std::vector<std::string> faults = WalkRoute(Route, RouteSteps, &held);
     ASSERT_TRUE(faults.empty()) << faults[0];
-    ASSERT_FALSE(held.empty());
+    ASSERT_EQ(held.size(), 8u);
     int status = -1000;
     long long last = 0;
+    std::string time;
     for (const LevelHeld &h : held) {
         char what[40];
         std::snprintf(what, sizeof what, "level %d done at ", h.level);
@@ -134,11 +137,15 @@ TEST(Playthrough, TheWholeRouteHoldsWhatTheModelSays)
         std::sscanf(replay.c_str() + replay.rfind("# poll ", at), "# poll %lld", &poll);
         ASSERT_GT(poll, last);
         last = poll;
+        time = replay.substr(at + 2 + std::strlen(what), replay.find(' ', at + 2 + std::strlen(what)) - at - 2 -
+                                                           std::strlen(what));
         JsonValue end = RunReplay(MakeWorkDir("playthrough_level" + std::to_string(h.level)), Prefix(replay, poll), "",
                                   &status);
         ASSERT_EQ(status, 0);
         SCOPED_TRACE("at the end of level " + std::to_string(h.level));
-        EXPECT_EQ(end["Loop"].json(), "field");
+        // The last boss's fall runs the ending, the replay's end there
+        // closes it, and the defeat goes on to place the reward.
+        EXPECT_EQ(end["Loop"].json(), h.level < 8 ? "field" : "ending");
         EXPECT_EQ(end["CurrentMap"].num(), MapLevel);
         EXPECT_EQ(end["LevelIndex"].num(), h.level - 1);
         EXPECT_EQ(end["BossFight"].num(), 0);
@@ -154,15 +161,51 @@ TEST(Playthrough, TheWholeRouteHoldsWhatTheModelSays)
         for (int e = 0; e < 4; e++)
             EXPECT_GE(end["MagicPointsMax"][e].num(), h.maxMagic[e]) << "element " << e;
         EXPECT_GE(end["PlayerMaxHp"].num(), h.maxHp);
+        if (h.level == 8) {
+            // the ending's play time is the note's; the reward is the spell item of spell 8
+            char clock[16];
+            std::snprintf(clock, sizeof clock, "%d:%02d:%02d", (int)end["PlayHours"].num(),
+                          (int)end["PlayMinutes"].num(), (int)end["PlaySeconds"].num());
+            EXPECT_EQ(clock, time);
+            EXPECT_EQ(end["ActorKind"][1].num(), SpellItemKind(8));
+            EXPECT_EQ(end["ActorX"][1].num(), 112);
+            EXPECT_EQ(end["ActorY"][1].num(), 112);
+            EXPECT_EQ(end["ProgressFlags"][FlagGates].num(), 255);
+            EXPECT_EQ(end["ProgressFlags"][FlagItems].num() >> ItemFinalStage & 1, 1);
+        }
     }
-    JsonValue end = RunReplay(MakeWorkDir("playthrough_route_end"), replay, "", &status);
+
+    // SAVEEND after the ending: the title, in the second playthrough's red.
+    long long titled = Note(replay, "SAVEEND, the title");
+    ASSERT_GT(titled, last) << "playthrough.txt has no note of the title after the ending";
+    JsonValue title = RunReplay(MakeWorkDir("playthrough_route_title"), Prefix(replay, titled - 1), "", &status);
+    ASSERT_EQ(status, 255);   // the replay's end in the title closes the window
+    EXPECT_EQ(title["Loop"].json(), "title");
+    EXPECT_EQ(title["ClearedOnce"].num(), 1);
+    EXPECT_EQ(title["Layers"][0][0][0].num(), CellFloor + 512);   // the menus' ground, tinted red
+
+    // CONTINUE: the second playthrough from the meadow, with the ending's
+    // values and the prompt's hundred, in the save SAVEEND wrote.
+    std::string dir = MakeWorkDir("playthrough_route_end");
+    JsonValue end = RunReplay(dir, replay, "", &status);
     ASSERT_EQ(status, 0) << "playthrough.txt no longer plays as recorded; if the game was changed on "
                             "purpose, make the replays anew with tools/rerecord-replays";
+    EXPECT_EQ(end["Loop"].json(), "field");
+    EXPECT_EQ(end["ClearedOnce"].num(), 1);
+    EXPECT_EQ(end["CurrentMap"].num(), MapWorld);
+    EXPECT_EQ(end["RoomX"].num(), 3);
+    EXPECT_EQ(end["RoomY"].num(), 3);
+    EXPECT_EQ(end["PlayerMaxHp"].num(), 24);
+    EXPECT_EQ(end["TotalExp"].num(), 100);
+    for (int k = 0; k < 4; k++)
+        EXPECT_EQ(end["MagicPointsMax"][k].num(), 8) << k;
+    for (int b = 0; b < FlagBytes; b++)
+        EXPECT_EQ(end["ProgressFlags"][b].num(), b == FlagSpells ? 255 : 0) << "flag byte " << b;
+    std::string save = ReadFileText(dir + "/qdww.sav");
+    ASSERT_EQ(save.size(), (size_t)SaveRecordSize);
+    EXPECT_EQ((unsigned char)save[0] | (unsigned char)save[1] << 8, 100);
 
     // The README's time to beat is the route's, on the game's clock.
-    size_t done = replay.rfind(" done at ");
-    ASSERT_NE(done, std::string::npos);
-    std::string time = replay.substr(done + 9, replay.find(' ', done + 9) - done - 9);
     std::string readme = ReadFileText(std::string(QW_SOURCE_DIR) + "/README.md");
     EXPECT_NE(readme.find("**" + time + "**"), std::string::npos) << "README.md does not give the route's time " << time;
 }

@@ -1247,7 +1247,10 @@ struct RouteWalk {
         }
         if (!Pay(i, st.spell, !s.hero.flags.Test(FlagBossRefills, level - 1)))
             return;
-        if (!s.Boss(w, p, reach, level)) {
+        // the weapon cast as the fight starts is the one that must hurt the boss
+        Powers fight = p;
+        fight.hard = st.weapon >= 8;
+        if (!s.Boss(w, fight, reach, level)) {
             Fault(i, "the boss of level " + std::to_string(level) + " cannot be called or beaten");
             return;
         }
@@ -1290,10 +1293,12 @@ struct RouteWalk {
             case StepPush:
                 if (!Reached(i, st))
                     break;
-                if (!RoomFlag(s.hero.flags, room) && s.TurretsPushed(w, reach, room))
+                if (!RoomFlag(s.hero.flags, room) && CodeOf(s.t, room) == '.' && s.WalkerLeaves(w, reach, room))
+                    SetRoomFlag(s.hero.flags, room);
+                else if (!RoomFlag(s.hero.flags, room) && CodeOf(s.t, room) == '(' && s.TurretsPushed(w, reach, room))
                     SetRoomFlag(s.hero.flags, room);
                 else
-                    Fault(i, "the turrets of " + RoomName(room) + " cannot be shot up into their sockets");
+                    Fault(i, "nothing in " + RoomName(room) + " can be shot where it must go");
                 break;
             case StepBreak:
                 if (Reached(i, st) && !WeaponBreaks(w.rooms[room].raw[st.by][st.bx]))
@@ -1342,6 +1347,8 @@ std::vector<std::string> WalkRoute(const RouteStep *route, int steps, std::vecto
 {
     RouteWalk walk(Tables{RoomBlockData, RoomDescriptors}, route, steps);
     walk.Walk();
+    if (!walk.s.hero.ended)
+        walk.faults.push_back("the route does not reach the ending");
     if (held)
         *held = walk.held;
     return walk.faults;
@@ -1465,6 +1472,14 @@ TEST(Progression, ThePlaythroughsRouteIsPossible)
             }
         return r;
     };
+    // The weapon cast as the last fight starts is what must hurt its boss.
+    auto lastBossWith = [](int weapon) {
+        std::vector<RouteStep> r(Route, Route + RouteSteps);
+        for (RouteStep &st : r)
+            if (st.kind == StepBoss && st.spell == SpellFirstBossCall + 7)
+                st.weapon = weapon;
+        return r;
+    };
     struct Case {
         const char *what;
         std::vector<RouteStep> route;
@@ -1482,6 +1497,16 @@ TEST(Progression, ThePlaythroughsRouteIsPossible)
          without(std::vector<RouteStep>(Route, Route + RouteSteps),
                  [](const RouteStep &st) { return st.kind == StepGo && st.map == MapWorld && st.rx == 6 && st.ry == 3; }),
          "OPENGATE2 cast where it opens nothing"},
+        {"FIRE kept for the factory's chasers",
+         without(std::vector<RouteStep>(Route, Route + RouteSteps),
+                 [](const RouteStep &st) { return st.kind == StepCast && st.spell == SpellWindLevel1; }),
+         "does not hurt the enemy of kind 7"},
+        {"the slow walker left in its hall",
+         without(std::vector<RouteStep>(Route, Route + RouteSteps),
+                 [](const RouteStep &st) { return st.kind == StepPush && st.map == MapLevel && st.rx == 1; }),
+         "CALLBOSS8 scroll in level (4, 3) is out of reach"},
+        {"a second-level weapon for the last boss", lastBossWith(SpellWindLevel2),
+         "the boss of level 8 cannot be called or beaten"},
     };
     for (const Case &c : cases) {
         std::vector<std::string> faults = WalkRoute(c.route.data(), (int)c.route.size(), nullptr);

@@ -10,8 +10,9 @@
 //                                  its map, maxima, CALLBOSS1 and refill,
 //                                  and its boss beaten: OUT/firstlevel.txt
 //   mkplaythrough playthrough OUT  START and the whole route of route.h,
-//                                  level by level (so far through level 6's
-//                                  boss): OUT/playthrough.txt
+//                                  level by level, the eight bosses, the
+//                                  ending, SAVEEND and CONTINUE into the
+//                                  second playthrough: OUT/playthrough.txt
 //   mkplaythrough gameover OUT     START; the hero runs into the start
 //                                  room's walkers until the game is over,
 //                                  SAVEEND, CONTINUE, a moment of the saved
@@ -36,6 +37,7 @@
 #include "tools/pilots/pilotroute.h"
 #include "tools/pilots/route.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -107,7 +109,7 @@ bool Hurtable(int s)
 }
 
 // Nearness of what would touch the hero at (x, y): 0 is a touch.
-int Danger(int x, int y)
+int Danger(int x, int y, int ahead = 0)
 {
     int worst = 1 << 20;
     for (int s = 1; s <= 6; s++) {
@@ -138,7 +140,13 @@ int Danger(int x, int y)
             }
     for (int b = 0; b < BulletSlots; b++)
         if (BulletKind[b]) {
-            int dx = std::abs(BulletX[b] / 4 - 8 - x) - 10, dy = std::abs(BulletY[b] / 4 - 8 - y) - 10;
+            // where the bullet comes nearest within `ahead` frames (it flies
+            // straight), in quarter pixels
+            long rx = BulletX[b] - 4 * (x + 8), ry = BulletY[b] - 4 * (y + 8);
+            long vx = BulletDx[b], vy = BulletDy[b], vv = vx * vx + vy * vy, t = 0;
+            if (ahead > 0 && vv > 0)
+                t = std::clamp(-(rx * vx + ry * vy) / vv, 0L, (long)ahead);
+            int dx = (int)std::abs(rx + vx * t) / 4 - 10, dy = (int)std::abs(ry + vy * t) / 4 - 10;
             int d = dx > dy ? dx : dy;
             if (d < worst)
                 worst = d;
@@ -180,12 +188,14 @@ Spot Aim(int t)
 // The step that takes the hero farthest from what would touch him.
 int Evade()
 {
-    int best = 0, bestDanger = Danger(ActorX[0], ActorY[0]);
+    // out of a bullet's way, not ahead of it down its line
+    const int ahead = 24;
+    int best = 0, bestDanger = Danger(ActorX[0], ActorY[0], ahead);
     for (int d = 0; d < 8; d++) {
         int x = ActorX[0] + 2 * DirX[d], y = ActorY[0] + 2 * DirY[d];
         if (!Fits(x, y) || !Fits(ActorX[0] + DirX[d], ActorY[0] + DirY[d]))
             continue;
-        int danger = Danger(x, y);
+        int danger = Danger(x, y, ahead);
         if (danger > bestDanger)
             bestDanger = danger, best = DirWord(d);
     }
@@ -203,6 +213,7 @@ const RouteStep GameOverRun[] = {
 };
 
 std::vector<RouteStep> Script;
+const char *Why = "";   // what the pilot did last, for QW_PILOT_TRACE
 
 struct Pilot {
     const RouteStep *script = nullptr;
@@ -395,8 +406,10 @@ int GoRoom(int map, int rx, int ry)
     if (RoomX == rx && RoomY == ry)
         return 0;
     int w = Fight(0, true);
-    if (w >= 0)
+    if (w >= 0) {
+        Why = "go: fight";
         return w;
+    }
     // what enemies left on the way, when it lies near
     int drop = NearestDrop();
     if (drop && !Jumping()) {
@@ -404,9 +417,19 @@ int GoRoom(int map, int rx, int ry)
         int n = GridDist(ActorX[drop] & ~1, ActorY[drop] & ~1);
         if (n >= 0 && n < 40) {
             P.walk.path.clear();
+            Why = "go: drop";
             return TakeItem(drop);
         }
     }
+    // a turret on the way, which would keep him running from its bullets
+    // (not the puzzle's, until they stand in their sockets)
+    for (int t = 1; t <= 6; t++)
+        if (ActorKind[t] == KindTurret && Hurtable(t) && (RoomCode != '(' || RoomFlagSet()) && Aim(t).d >= 0) {
+            Why = "go: turret";
+            w = Fight(t, false);
+            return w < 0 ? 0 : w;
+        }
+    Why = "go: travel";
     int room = ry * 8 + rx;
     w = Travel(false, [&](const Node &, const Move &m) { return m.kind == MoveCross && m.to.room == room; });
     if (!w && P.walk.path.empty())
@@ -420,6 +443,8 @@ bool InRoom(const RouteStep &st) { return CurrentMap == st.map && RoomX == st.rx
 int TitleWord(const RouteStep &)
 {
     if (CurrentLoop == LoopField) {
+        if (P.at > 0)
+            Note("CONTINUE: the saved game goes on");
         NextStep();
         return -2;
     }
@@ -572,8 +597,9 @@ int PointsWord(const RouteStep &st)
     int drop = NearestDrop();
     if (drop)
         return TakeItem(drop);
+    // what can be shot from where he can stand
     int t = NearestHurtable();
-    if (t) {
+    if (t && Aim(t).d >= 0) {
         int w = Fight(t, false);
         return w < 0 ? 0 : w;
     }
@@ -601,6 +627,11 @@ int BossWord(const RouteStep &st)
         Note(what);
         QueueSpell(P.queue, st.spell);
         P.cast = true;
+        return -2;
+    }
+    if (CurrentLoop == LoopEnding) {
+        Note("the boss is beaten: CONGRATULATIONS!");
+        NextStep();
         return -2;
     }
     if (P.fightStart < 0) {
@@ -670,10 +701,11 @@ int PerishWord(const RouteStep &)
     return StepToward(ActorX[best] & ~1, ActorY[best] & ~1);
 }
 
-// Through the game over and the prompt, by SAVEEND.
+// Through the game over or the ending and the prompt, by SAVEEND.
 int SaveEndWord(const RouteStep &)
 {
     if (CurrentLoop == LoopTitle) {
+        Note("SAVEEND, the title");
         NextStep();
         return -2;
     }
@@ -681,7 +713,7 @@ int SaveEndWord(const RouteStep &)
         const int saveEnd[4] = { 0, Up, 0, Shot };
         return saveEnd[P.promptStep++ % 4];
     }
-    P.fireTurn ^= 1;   // past GAMEOVER's wait for a button
+    P.fireTurn ^= 1;   // past the wait for a button after GAMEOVER or the ending
     return P.fireTurn ? Jump : 0;
 }
 
@@ -696,16 +728,55 @@ int LevelEndWord(const RouteStep &st)
     return -2;
 }
 
+// Room '.': the slow walker shot east along its row, a push a hit, until
+// it leaves by the door.
+int ShoveWalker()
+{
+    int walker = 0;
+    for (int t = 1; t <= 6; t++)
+        if (ActorKind[t] == KindSlowWalker)
+            walker = t;
+    if (!walker) {
+        P.error = "no slow walker to shoot out of the door";
+        return 0;
+    }
+    Flood();
+    // behind it in its row, far enough not to be touched
+    int y = ActorY[walker] & ~1;
+    for (int dist = 32; dist <= 96; dist += 2) {
+        int x = (ActorX[walker] - dist) & ~1;
+        if (GridDist(x, y) < 0 || !ClearLine(x, y, 2, ActorX[walker] + 8, ActorY[walker] + 8, 6))
+            continue;
+        if (std::abs(ActorX[0] - x) > 2 || ActorY[0] != y)
+            return StepToward(x, y);
+        return ShotFree() ? Fire(2) : 0;
+    }
+    P.error = "no place to shoot the slow walker from";
+    return 0;
+}
+
 // Room '(': each turret shot straight up its column, a push a hit, until
-// both sit in their sockets (y 32, give or take 3).
+// both sit in their sockets (y 32, give or take 3). Room '.': the slow
+// walker shot out of the east door.
 int PushWord(const RouteStep &st)
 {
     if (!InRoom(st))
         return GoRoom(st.map, st.rx, st.ry);
     if (RoomFlagSet()) {
-        Note("the turrets are in their sockets");
+        Note(RoomCode == '.' ? "the slow walker is out of the door" : "the turrets are in their sockets");
         NextStep();
         return -2;
+    }
+    if (RoomCode == '.') {
+        // what else the room holds first: a FIRE LV3 shot homes on the
+        // highest slot it can hurt
+        int enemy = NearestHurtable();
+        if (enemy) {
+            int w = Fight(enemy, false);
+            return w < 0 ? 0 : w;
+        }
+        int w = Fight(0, true);
+        return w >= 0 ? w : ShoveWalker();
     }
     // what else the room holds first; then the turrets' bullets are taken,
     // not dodged, while health lasts
@@ -777,6 +848,17 @@ int Poll()
         P.error = "a step took more than 30000 polls";
     if (P.error)
         return -1;
+    // QW_PILOT_TRACE=N: where the pilot is every N polls, to see where it wanders
+    static const int trace = std::getenv("QW_PILOT_TRACE") ? std::atoi(std::getenv("QW_PILOT_TRACE")) : 0;
+    if (trace > 0 && P.polls % trace == 0)
+        std::fprintf(stderr, "poll %lld step %d: room %d, %d of map %d, hero %d at %d, %d, points %d/%d/%d/%d, %s %x\n",
+                     P.polls, P.at, RoomX, RoomY, CurrentMap, PlayerHp, ActorX[0], ActorY[0], MagicPoints[0],
+                     MagicPoints[1], MagicPoints[2], MagicPoints[3], Why, P.lastWord);
+    if (trace > 0 && P.polls % trace == 0 && P.walk.at < P.walk.path.size()) {
+        const Move &m = P.walk.path[P.walk.at];
+        std::fprintf(stderr, "  move %zu of %zu: kind %d to room %d (%d, %d)\n", P.walk.at, P.walk.path.size(),
+                     (int)m.kind, m.to.room, m.to.c, m.to.r);
+    }
     int word = 0;
     if (!P.queue.empty()) {
         word = P.queue.front();
@@ -784,7 +866,9 @@ int Poll()
     } else if (P.at >= P.steps) {
         return -1;   // the script is played
     } else if (CurrentLoop != LoopField && P.script[P.at].kind != StepTitle &&
-               P.script[P.at].kind != StepSaveEnd && P.script[P.at].kind != StepPerish) {
+               P.script[P.at].kind != StepSaveEnd && P.script[P.at].kind != StepPerish &&
+               !((P.script[P.at].kind == StepBoss || P.script[P.at].kind == StepLevelEnd) &&
+                 CurrentLoop == LoopEnding)) {
         word = 0;    // an announcement, a flash, a fall
     } else {
         for (int i = 0; i < 8; i++) {
@@ -836,9 +920,12 @@ int main(int argc, char **argv)
     std::string recorded = out + "/" + mode + ".recording";
     RecordRun(recorded, Poll);
     if (P.error || P.at < P.steps) {
-        std::fprintf(stderr, "mkplaythrough: %s: %s (poll %lld, step %d, room %d, %d of map %d, hero %d at %d, %d)\n",
+        std::fprintf(stderr,
+                     "mkplaythrough: %s: %s (poll %lld, step %d, room %d, %d of map %d, hero %d at %d, %d, "
+                     "points %d/%d/%d/%d, weapon %d of element %d)\n",
                      mode.c_str(), P.error ? P.error : "the script was not played to its end", P.polls, P.at,
-                     RoomX, RoomY, CurrentMap, PlayerHp, ActorX[0], ActorY[0]);
+                     RoomX, RoomY, CurrentMap, PlayerHp, ActorX[0], ActorY[0], MagicPoints[0], MagicPoints[1],
+                     MagicPoints[2], MagicPoints[3], WeaponLevel, WeaponElement);
         std::fprintf(stderr, "mkplaythrough: the run so far is in %s\n", recorded.c_str());
         return 1;
     }
@@ -850,8 +937,9 @@ int main(int argc, char **argv)
                                "# its boss beaten, all through the real program with nothing given.\n"
                          : mode == "playthrough"
                              ? "# playthrough: from the title, START: the route of tools/pilots/route.h, each\n"
-                               "# level's gate opened, the level walked and its boss beaten, so far through\n"
-                               "# level 6, through the real program with nothing given.\n"
+                               "# level's gate opened, the level walked and its boss beaten, the ending\n"
+                               "# (\"CONGRATULATIONS!\"), SAVEEND and CONTINUE into the second playthrough,\n"
+                               "# through the real program with nothing given.\n"
                              : "# gameover: from the title, START: the hero runs into the start room's walkers\n"
                                "# until the game is over, SAVEEND, and CONTINUE into the saved game.\n";
     for (const std::string &line : P.log)

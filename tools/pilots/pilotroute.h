@@ -342,6 +342,14 @@ int Follow(Walk &w, int lastWord, Plan plan, Made made)
             if (w.path.empty())
                 return 0;
         }
+        // knocked off the way (a hit, a push): planned afresh from where he is
+        const Move &m = w.path[w.at];
+        Node at = HeroNode();
+        bool walking = m.kind == MoveStep || ((m.kind == MoveJump || m.kind == MoveJump2) && w.phase == 0);
+        if (walking && ActorZ[0] == 0 && !(at == m.from) && !(at == m.to)) {
+            w.path.clear();
+            continue;
+        }
         MoveDone done;
         int word = MoveWord(w, lastWord, &done);
         if (done == MoveGoing)

@@ -2,8 +2,8 @@
 // route.h -- the way through the game that mkplaythrough plays through
 // the real program from the title, and that the progression test walks
 // over its model of the rooms, step by step, so that the two follow one
-// route: what each step takes, opens, casts and beats. It reaches level
-// 6's boss so far; levels 7 and 8 and the ending are still to be added.
+// route: what each step takes, opens, casts and beats, from START through
+// the eight bosses and the ending to CONTINUE into the second playthrough.
 #pragma once
 
 #include "actors/actors.h"
@@ -25,8 +25,10 @@ enum StepKind {
     StepWait,      // stand still for `arg` polls
     StepPerish,    // walk into the walkers of the room until the game is over
     StepSaveEnd,   // through the game over and the prompt, by SAVEEND
-    StepLevelEnd,  // level `arg` is done: what it gave must now be held
-    StepPush,      // to room (x, y), then shoot its two turrets up into their sockets
+    StepLevelEnd,  // level `arg` is done: what it gave must now be held (the
+                   // last one as the ending begins, before it resets the game)
+    StepPush,      // to room (x, y), then shoot its two turrets up into their sockets,
+                   // or its slow walker out of the east door
 };
 
 struct RouteStep {
@@ -37,10 +39,13 @@ struct RouteStep {
     int spell, weapon;   // spell table indices, as the pause menu's browser shows them
 };
 
+const int SpellWindLevel1 = (1 - 1) * 4 + (ElementWind - 1);
 const int SpellWindLevel2 = (2 - 1) * 4 + (ElementWind - 1);
 const int SpellStoneLevel2 = (2 - 1) * 4 + (ElementStone - 1);
 const int SpellFireLevel3 = (3 - 1) * 4 + (ElementFire - 1);
+const int SpellFireLevel1 = (1 - 1) * 4 + (ElementFire - 1);
 const int SpellFireLevel2 = (2 - 1) * 4 + (ElementFire - 1);
+const int SpellWindLevel3 = (3 - 1) * 4 + (ElementWind - 1);
 const int SpellIceLevel2 = (2 - 1) * 4 + (ElementIce - 1);
 
 const RouteStep Route[] = {
@@ -197,6 +202,79 @@ const RouteStep Route[] = {
     { StepBoss, 0, 0, 0, 0, 0, 0, SpellFirstBossCall + 5, SpellFireLevel3 },
     { StepTake, MapLevel, 5, 6, KindGateItem + 6, 0, 0, 0, 0 },
     { StepLevelEnd, 0, 0, 0, 6, 0, 0, 0, 0 },
+    // Out, and to the mill: OPENGATE7.
+    { StepSink, 0, 0, 0, 0, 0, 0, 0, 0 },
+    { StepPoints, 0, 0, 0, 0, 0, 0, SpellFirstGate + 6, 0 },
+    { StepGo, MapWorld, 6, 4, 0, 0, 0, 0, 0 },
+    { StepCast, 0, 0, 0, 0, 0, 0, SpellFirstGate + 6, 0 },
+    { StepSink, 0, 0, 0, 0, 0, 0, 0, 0 },
+    // Level 7, the factory: a file of rooms, each shut until its workers
+    // are beaten, up the west side and back by the foreman's office: the
+    // map, the marker, the refill and the CALLBOSS7 scroll on the way.
+    { StepClear, MapLevel, 0, 7, 0, 0, 0, 0, 0 },
+    { StepTake, MapLevel, 0, 7, KindLevelMapItem + 6, 0, 0, 0, 0 },
+    { StepClear, MapLevel, 0, 6, 0, 0, 0, 0, 0 },
+    { StepTake, MapLevel, 0, 6, KindBossMarkerItem + 6, 0, 0, 0, 0 },
+    { StepClear, MapLevel, 0, 5, 0, 0, 0, 0, 0 },
+    // the chasers of the rooms ahead take only WIND
+    { StepCast, 0, 0, 0, 0, 0, 0, SpellWindLevel1, 0 },
+    { StepClear, MapLevel, 1, 5, 0, 0, 0, 0, 0 },
+    { StepTake, MapLevel, 1, 5, KindBossRefillItem + 6, 0, 0, 0, 0 },
+    { StepClear, MapLevel, 1, 4, 0, 0, 0, 0, 0 },
+    { StepTake, MapLevel, 1, 4, KindBossCallItem + 6, 0, 0, 0, 0 },
+    { StepClear, MapLevel, 0, 4, 0, 0, 0, 0, 0 },
+    { StepClear, MapLevel, 0, 3, 0, 0, 0, 0, 0 },
+    { StepClear, MapLevel, 0, 2, 0, 0, 0, 0, 0 },
+    { StepPoints, 0, 0, 0, 0, 0, 0, SpellFirstBossCall + 6, 0 },
+    { StepGo, MapLevel, 0, 1, 0, 0, 0, 0, 0 },
+    { StepBoss, 0, 0, 0, 0, 0, 0, SpellFirstBossCall + 6, SpellWindLevel2 },
+    { StepTake, MapLevel, 0, 1, KindGateItem + 7, 0, 0, 0, 0 },
+    { StepLevelEnd, 0, 0, 0, 7, 0, 0, 0, 0 },
+    // Out by the furnace stair's hole; the final stage has begun. Home to
+    // the meadow: OPENGATE8 opens its hole.
+    { StepSink, 0, 0, 0, 0, 0, 0, 0, 0 },
+    { StepPoints, 0, 0, 0, 0, 0, 0, SpellFirstGate + 7, 0 },
+    { StepGo, MapWorld, 3, 3, 0, 0, 0, 0, 0 },
+    { StepCast, 0, 0, 0, 0, 0, 0, SpellFirstGate + 7, 0 },
+    { StepSink, 0, 0, 0, 0, 0, 0, 0, 0 },
+    // Level 8, the citadel, from its gatehouse: FIRE for its guards; the
+    // gatehouse's ICE maximum, the barbican's FIRE one, the guard walk's
+    // WIND one.
+    { StepCast, 0, 0, 0, 0, 0, 0, SpellFireLevel1, 0 },
+    { StepClear, MapLevel, 7, 2, 0, 0, 0, 0, 0 },
+    { StepTake, MapLevel, 7, 2, KindMagicMaxItem + 1, 0, 0, 0, 0 },
+    { StepTake, MapLevel, 6, 2, KindMagicMaxItem + 0, 0, 0, 0, 0 },
+    { StepTake, MapLevel, 7, 3, KindMagicMaxItem + 2, 0, 0, 0, 0 },
+    // The key rooms: the armoury and the cells open the great gate's two
+    // chambers and the three doors' middle one; the barracks the gate's
+    // upper half and the postern; the postern's hall the doors' west one.
+    { StepClear, MapLevel, 7, 4, 0, 0, 0, 0, 0 },
+    { StepClear, MapLevel, 7, 5, 0, 0, 0, 0, 0 },
+    { StepClear, MapLevel, 5, 4, 0, 0, 0, 0, 0 },
+    { StepClear, MapLevel, 5, 3, 0, 0, 0, 0, 0 },
+    { StepTake, MapLevel, 6, 3, KindBossRefillItem + 7, 0, 0, 0, 0 },
+    { StepTake, MapLevel, 6, 3, KindBossMarkerItem + 7, 0, 0, 0, 0 },
+    { StepTake, MapLevel, 6, 4, KindLevelMapItem + 7, 0, 0, 0, 0 },
+    // West through the postern, up the winding stair and the library to
+    // the courtyard's WIND LV3 scroll, the weapon for the last boss; then
+    // the slow walker shot out of its hall, which lets the falling wall
+    // down.
+    { StepTake, MapLevel, 2, 0, SpellItemKind(SpellWindLevel3), 0, 0, 0, 0 },
+    { StepPush, MapLevel, 1, 0, 0, 0, 0, 0, 0 },
+    // The crypt of the key opens the nave's door; its chasers take WIND.
+    { StepCast, 0, 0, 0, 0, 0, 0, SpellWindLevel1, 0 },
+    { StepClear, MapLevel, 1, 3, 0, 0, 0, 0, 0 },
+    // The CALLBOSS8 scroll behind the fallen wall.
+    { StepTake, MapLevel, 4, 3, KindBossCallItem + 7, 0, 0, 0, 0 },
+    { StepPoints, 0, 0, 0, 0, 0, 0, SpellFirstBossCall + 7, 0 },
+    { StepGo, MapLevel, 2, 2, 0, 0, 0, 0, 0 },
+    // CALLBOSS8; the refill, and WIND LV3, a third-level weapon, which
+    // alone hurts this boss.
+    { StepBoss, 0, 0, 0, 0, 0, 0, SpellFirstBossCall + 7, SpellWindLevel3 },
+    { StepLevelEnd, 0, 0, 0, 8, 0, 0, 0, 0 },
+    // "CONGRATULATIONS!", SAVEEND; CONTINUE into the second playthrough.
+    { StepSaveEnd, 0, 0, 0, 0, 0, 0, 0, 0 },
+    { StepTitle, 0, 0, 0, 0, 0, 0, 0, 0 },
 };
 
 const int RouteSteps = sizeof Route / sizeof Route[0];
