@@ -43,6 +43,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -109,7 +111,7 @@ bool Hurtable(int s)
 }
 
 // Nearness of what would touch the hero at (x, y): 0 is a touch.
-int Danger(int x, int y, int ahead = 0)
+int Danger(int x, int y, int ahead = 0, bool bullets = true)
 {
     int worst = 1 << 20;
     for (int s = 1; s <= 6; s++) {
@@ -138,7 +140,7 @@ int Danger(int x, int y, int ahead = 0)
                 if (d < worst)
                     worst = d;
             }
-    for (int b = 0; b < BulletSlots; b++)
+    for (int b = 0; b < BulletSlots && bullets; b++)
         if (BulletKind[b]) {
             // where the bullet comes nearest within `ahead` frames (it flies
             // straight), in quarter pixels
@@ -215,6 +217,15 @@ const RouteStep GameOverRun[] = {
 std::vector<RouteStep> Script;
 const char *Why = "";   // what the pilot did last, for QW_PILOT_TRACE
 
+// Polls the hero stands still as each part of the route begins (part n
+// follows level n - 1's end: out of the last hall into the world, or at
+// START): a part the pilot fails is played again from the title with one
+// more, which plays it differently and leaves the parts before it as they
+// were.
+const int RouteParts = 9;
+int PartWait[RouteParts];
+const int MaxPartWait = 30;
+
 struct Pilot {
     const RouteStep *script = nullptr;
     int steps = 0;
@@ -229,6 +240,8 @@ struct Pilot {
     int stepMap = 0;             // CurrentMap when the step began
     long long fightStart = -1;
     long long levelEntered = 0;  // the poll he last sank into a level
+    int levelsDone = 0;          // the last level whose end was noted
+    bool waited = false;         // the current part's wait is queued
     std::vector<std::string> log;
     const char *error = nullptr;
 } P;
@@ -250,6 +263,19 @@ void NextStep()
     P.cast = false;
     P.fightStart = -1;
     P.stepMap = CurrentMap;
+}
+
+// The wait of the part that has just begun, once.
+void PartWaits()
+{
+    int w = PartWait[P.levelsDone < RouteParts ? P.levelsDone : RouteParts - 1];
+    if (P.waited || w <= 0)
+        return;
+    P.waited = true;
+    char what[80];
+    std::snprintf(what, sizeof what, "stands still for %d polls as this part of the route begins", w);
+    Note(what);
+    P.queue.insert(P.queue.end(), w, 0);
 }
 
 // --- travelling ------------------------------------------------------------------
@@ -313,6 +339,24 @@ int LineNow()
     return -1;
 }
 
+// Outside a fight, with no clear line to slot t from anywhere he can
+// stand: nearer to it, out of its reach, where a line may open as it moves.
+int Approach(int t)
+{
+    int tx = ActorX[t] & ~1, ty = ActorY[t] & ~1, best = -1, bestX = 0, bestY = 0;
+    for (int y = 0; y < 2 * G; y += 4)
+        for (int x = 0; x < 2 * G; x += 4) {
+            int d = std::abs(x - tx) + std::abs(y - ty);
+            if (d < 32 || GridDist(x, y) < 0 || Danger(x, y) < 10)
+                continue;
+            if (best < 0 || d < best)
+                best = d, bestX = x, bestY = y;
+        }
+    if (best < 0 || (std::abs(ActorX[0] - bestX) <= 2 && std::abs(ActorY[0] - bestY) <= 2))
+        return 0;
+    return StepToward(bestX, bestY);
+}
+
 // What a fight does this poll: back away from a touch, shoot along a
 // clear line, or go to where one opens. 0 with nothing to do.
 int Fight(int target, bool travelling)
@@ -320,7 +364,12 @@ int Fight(int target, bool travelling)
     if (Jumping())
         return -1;
     Flood();
-    if (Danger(ActorX[0], ActorY[0]) < 6) {
+    // On the way through a room, a bullet is taken rather than dodged while
+    // health lasts (a turret he cannot hurt would keep him dodging), and
+    // nothing is dodged while the last hit leaves him unhurtable.
+    bool dodge = !travelling || (ActorHurt[0] == 0 && (PlayerHp * 2 < PlayerMaxHp ||
+                                                        Danger(ActorX[0], ActorY[0], 0, false) < 6));
+    if (dodge && Danger(ActorX[0], ActorY[0]) < 6) {
         int w = Evade();
         if (w) {
             P.walk.path.clear();
@@ -336,7 +385,7 @@ int Fight(int target, bool travelling)
         return -1;
     Spot s = Aim(target);
     if (s.d < 0)
-        return 0;
+        return BossFight ? 0 : Approach(target);
     if (std::abs(ActorX[0] - s.x) > 2 || std::abs(ActorY[0] - s.y) > 2)
         return StepToward(s.x, s.y);
     return Fire(s.d);
@@ -446,6 +495,8 @@ int TitleWord(const RouteStep &)
         if (P.at > 0)
             Note("CONTINUE: the saved game goes on");
         NextStep();
+        if (P.at == 1)
+            PartWaits();
         return -2;
     }
     P.fireTurn ^= 1;
@@ -578,6 +629,7 @@ int SinkWord(const RouteStep &)
             P.levelEntered = P.polls;
         Note(CurrentMap == MapLevel ? "sank into the level" : "came out into the world");
         NextStep();
+        PartWaits();
         return -2;
     }
     int w = Travel(true, [&](const Node &, const Move &m) { return m.kind == MoveSink; });
@@ -594,9 +646,13 @@ int PointsWord(const RouteStep &st)
         NextStep();
         return -2;
     }
+    // what enemies left, where he can walk to it
     int drop = NearestDrop();
-    if (drop)
-        return TakeItem(drop);
+    if (drop) {
+        Flood();
+        if (GridDist(ActorX[drop] & ~1, ActorY[drop] & ~1) >= 0)
+            return TakeItem(drop);
+    }
     // what can be shot from where he can stand
     int t = NearestHurtable();
     if (t && Aim(t).d >= 0) {
@@ -724,12 +780,16 @@ int LevelEndWord(const RouteStep &st)
     std::snprintf(what, sizeof what, "level %d done at %d:%02d:%02d of the game's clock, entered at poll %lld", st.arg,
                   PlayHours, PlayMinutes, PlaySeconds, P.levelEntered);
     Note(what);
+    P.levelsDone = st.arg;
+    P.waited = false;
     NextStep();
     return -2;
 }
 
 // Room '.': the slow walker shot east along its row, a push a hit, until
-// it leaves by the door.
+// it leaves by the door; shots at the room's others may have pushed it off
+// its row, or west into the corner, so first back into the row it started
+// in, from above or below.
 int ShoveWalker()
 {
     int walker = 0;
@@ -741,17 +801,24 @@ int ShoveWalker()
         return 0;
     }
     Flood();
-    // behind it in its row, far enough not to be touched
-    int y = ActorY[walker] & ~1;
-    for (int dist = 32; dist <= 96; dist += 2) {
-        int x = (ActorX[walker] - dist) & ~1;
-        if (GridDist(x, y) < 0 || !ClearLine(x, y, 2, ActorX[walker] + 8, ActorY[walker] + 8, 6))
+    int row = RoomDescriptors[64 + HeroRoom()].actors[walker - 1].y;
+    int wx = ActorX[walker], wy = ActorY[walker], tx = wx + 8, ty = wy + 8;
+    // d 2 shoots east from the west, 4 down from above, 0 up from below
+    int d = std::abs(wy - row) <= 2 ? 2 : wy < row ? 4 : 0;
+    for (int dist = 18; dist <= 96; dist += 2) {
+        int x = (wx - DirX[d] * dist) & ~1, y = (wy - DirY[d] * dist) & ~1;
+        if (GridDist(x, y) < 0 || Danger(x, y) < 8 || !ClearLine(x, y, d, tx, ty, 6))
             continue;
-        if (std::abs(ActorX[0] - x) > 2 || ActorY[0] != y)
+        if (std::abs(ActorX[0] - x) > 2 || std::abs(ActorY[0] - y) > 2) {
+            Why = "walker: to the spot";
             return StepToward(x, y);
-        return ShotFree() ? Fire(2) : 0;
+        }
+        Why = "walker: fire";
+        return ShotFree() ? Fire(d) : 0;
     }
-    P.error = "no place to shoot the slow walker from";
+    Why = "walker: no spot";
+    // pushed into the west corner: it walks east by itself, a pixel every
+    // 256 frames, until there is room behind it
     return 0;
 }
 
@@ -771,11 +838,13 @@ int PushWord(const RouteStep &st)
         // what else the room holds first: a FIRE LV3 shot homes on the
         // highest slot it can hurt
         int enemy = NearestHurtable();
-        if (enemy) {
+        if (enemy && Aim(enemy).d >= 0) {
+            Why = "walker: the others first";
             int w = Fight(enemy, false);
             return w < 0 ? 0 : w;
         }
         int w = Fight(0, true);
+        Why = "walker: dodge";
         return w >= 0 ? w : ShoveWalker();
     }
     // what else the room holds first; then the turrets' bullets are taken,
@@ -840,8 +909,8 @@ int StepWord() { return StepWords[P.script[P.at].kind](P.script[P.at]); }
 int Poll()
 {
     P.polls++;
-    if (P.polls > 100000)
-        P.error = "still going after 100000 polls";
+    if (P.polls > 200000)
+        P.error = "still going after 200000 polls";
     if (CurrentLoop == LoopGameOver && P.script[P.at].kind != StepPerish && P.script[P.at].kind != StepSaveEnd)
         P.error = "the hero died";
     if (P.polls - P.stepStart > 30000)
@@ -865,6 +934,13 @@ int Poll()
         P.queue.erase(P.queue.begin());
     } else if (P.at >= P.steps) {
         return -1;   // the script is played
+    } else if (CurrentLoop == LoopField && !BossFight && PlayerHp * 4 < PlayerMaxHp && ActorZ[0] == 0 &&
+               TestSpellFlag(SpellHealing) && CanPay(SpellHealing)) {
+        // HEALING when health runs low on the way, if it is learned and paid for
+        Note("HEALING");
+        QueueSpell(P.queue, SpellHealing);
+        word = P.queue.front();
+        P.queue.erase(P.queue.begin());
     } else if (CurrentLoop != LoopField && P.script[P.at].kind != StepTitle &&
                P.script[P.at].kind != StepSaveEnd && P.script[P.at].kind != StepPerish &&
                !((P.script[P.at].kind == StepBoss || P.script[P.at].kind == StepLevelEnd) &&
@@ -889,6 +965,8 @@ int Poll()
     P.lastWord = word;
     return word;
 }
+
+int Attempt(const std::string &mode, const std::string &out);
 
 } // namespace
 
@@ -917,6 +995,55 @@ int main(int argc, char **argv)
     BuildRooms(flags);
     RideConveyors = true;
 
+    // QW_PILOT_WAITS=w1,w2,...: the parts' waits to begin with, to play
+    // one attempt again
+    if (const char *waits = std::getenv("QW_PILOT_WAITS"))
+        for (int part = 0; part < RouteParts && *waits; part++) {
+            PartWait[part] = std::atoi(waits);
+            waits += std::strcspn(waits, ",");
+            waits += *waits == ',';
+        }
+    // Each attempt in a process of its own, from the title; a part that
+    // fails is tried again with a longer wait as it begins.
+    for (int attempt = 1;; attempt++) {
+        std::fflush(nullptr);
+        pid_t child = fork();
+        if (child < 0) {
+            std::perror("mkplaythrough: fork");
+            return 1;
+        }
+        if (child == 0) {
+            int code = Attempt(mode, out);
+            std::fflush(nullptr);
+            _exit(code);
+        }
+        int status = 0;
+        if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+            std::fprintf(stderr, "mkplaythrough: attempt %d did not end by itself\n", attempt);
+            return 1;
+        }
+        int code = WEXITSTATUS(status);
+        if (code == 0)
+            std::remove((out + "/" + mode + ".failed.recording").c_str());
+        if (code == 0 || code < 10 || mode == "gameover")
+            return code;
+        int part = code - 10;
+        if (++PartWait[part] > MaxPartWait) {
+            std::fprintf(stderr, "mkplaythrough: part %d of the route failed %d times; giving up\n", part,
+                         MaxPartWait + 1);
+            return 1;
+        }
+        std::fprintf(stderr, "mkplaythrough: attempt %d failed in the part after level %d; again, from the title\n",
+                     attempt, part);
+    }
+}
+
+namespace {
+
+// One run of the script from the title: 0 when it is played and written,
+// 10 + the part it failed in, or 1.
+int Attempt(const std::string &mode, const std::string &out)
+{
     std::string recorded = out + "/" + mode + ".recording";
     RecordRun(recorded, Poll);
     if (P.error || P.at < P.steps) {
@@ -926,8 +1053,11 @@ int main(int argc, char **argv)
                      mode.c_str(), P.error ? P.error : "the script was not played to its end", P.polls, P.at,
                      RoomX, RoomY, CurrentMap, PlayerHp, ActorX[0], ActorY[0], MagicPoints[0], MagicPoints[1],
                      MagicPoints[2], MagicPoints[3], WeaponLevel, WeaponElement);
-        std::fprintf(stderr, "mkplaythrough: the run so far is in %s\n", recorded.c_str());
-        return 1;
+        // kept apart, since the next attempt records over the other
+        std::string failed = out + "/" + mode + ".failed.recording";
+        std::rename(recorded.c_str(), failed.c_str());
+        std::fprintf(stderr, "mkplaythrough: the run so far is in %s\n", failed.c_str());
+        return 10 + (P.levelsDone < RouteParts ? P.levelsDone : RouteParts - 1);
     }
     std::string text = ReadAll(recorded);
     std::remove(recorded.c_str());
@@ -954,3 +1084,5 @@ int main(int argc, char **argv)
     std::printf("%s: %lld polls\n", mode.c_str(), P.polls);
     return 0;
 }
+
+} // namespace

@@ -260,6 +260,9 @@ const RouteStep Route[] = {
     // the slow walker shot out of its hall, which lets the falling wall
     // down.
     { StepTake, MapLevel, 2, 0, SpellItemKind(SpellWindLevel3), 0, 0, 0, 0 },
+    // into the slow walker's hall from the cloister below, west of it: a
+    // shot from the east door's side would push it into the corner
+    { StepGo, MapLevel, 1, 1, 0, 0, 0, 0, 0 },
     { StepPush, MapLevel, 1, 0, 0, 0, 0, 0, 0 },
     // The crypt of the key opens the nave's door; its chasers take WIND.
     { StepCast, 0, 0, 0, 0, 0, 0, SpellWindLevel1, 0 },
