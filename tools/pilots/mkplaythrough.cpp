@@ -43,8 +43,10 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -1003,6 +1005,10 @@ int main(int argc, char **argv)
             waits += std::strcspn(waits, ",");
             waits += *waits == ',';
         }
+#ifdef _WIN32
+    // no fork: one attempt (the replays are made on Linux)
+    return Attempt(mode, out);
+#else
     // Each attempt in a process of its own, from the title; a part that
     // fails is tried again with a longer wait as it begins.
     for (int attempt = 1;; attempt++) {
@@ -1036,6 +1042,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "mkplaythrough: attempt %d failed in the part after level %d; again, from the title\n",
                      attempt, part);
     }
+#endif
 }
 
 namespace {
