@@ -37,6 +37,19 @@ long long Note(const std::string &replay, const std::string &what)
     return poll;
 }
 
+// The poll and the game's clock of the note "# poll N: level L done at
+// H:MM:SS ...", or false.
+bool LevelDone(const std::string &replay, int level, long long *poll, std::string *clock)
+{
+    size_t at = replay.find(": level " + std::to_string(level) + " done at ");
+    if (at == std::string::npos)
+        return false;
+    char time[16] = "";
+    std::sscanf(replay.c_str() + replay.rfind("# poll ", at), "# poll %lld: level %*d done at %15s", poll, time);
+    *clock = time;
+    return true;
+}
+
 // The first `polls` polls of a replay, without its check points.
 std::string Prefix(const std::string &replay, long long polls)
 {
@@ -129,16 +142,11 @@ TEST(Playthrough, TheWholeRouteHoldsWhatTheModelSays)
     long long last = 0;
     std::string time;
     for (const LevelHeld &h : held) {
-        char what[40];
-        std::snprintf(what, sizeof what, "level %d done at ", h.level);
-        size_t at = replay.find(std::string(": ") + what);
-        ASSERT_NE(at, std::string::npos) << "playthrough.txt has no note of level " << h.level << "'s end";
         long long poll = -1;
-        std::sscanf(replay.c_str() + replay.rfind("# poll ", at), "# poll %lld", &poll);
+        ASSERT_TRUE(LevelDone(replay, h.level, &poll, &time))
+            << "playthrough.txt has no note of level " << h.level << "'s end";
         ASSERT_GT(poll, last);
         last = poll;
-        time = replay.substr(at + 2 + std::strlen(what), replay.find(' ', at + 2 + std::strlen(what)) - at - 2 -
-                                                           std::strlen(what));
         JsonValue end = RunReplay(MakeWorkDir("playthrough_level" + std::to_string(h.level)), Prefix(replay, poll), "",
                                   &status);
         ASSERT_EQ(status, 0);

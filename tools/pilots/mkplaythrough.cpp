@@ -267,10 +267,13 @@ void NextStep()
     P.stepMap = CurrentMap;
 }
 
+// The part of the route being played: the last level done.
+int CurrentPart() { return P.levelsDone < RouteParts ? P.levelsDone : RouteParts - 1; }
+
 // The wait of the part that has just begun, once.
 void PartWaits()
 {
-    int w = PartWait[P.levelsDone < RouteParts ? P.levelsDone : RouteParts - 1];
+    int w = PartWait[CurrentPart()];
     if (P.waited || w <= 0)
         return;
     P.waited = true;
@@ -1064,7 +1067,7 @@ int Attempt(const std::string &mode, const std::string &out)
         std::string failed = out + "/" + mode + ".failed.recording";
         std::rename(recorded.c_str(), failed.c_str());
         std::fprintf(stderr, "mkplaythrough: the run so far is in %s\n", failed.c_str());
-        return 10 + (P.levelsDone < RouteParts ? P.levelsDone : RouteParts - 1);
+        return 10 + CurrentPart();
     }
     std::string text = ReadAll(recorded);
     std::remove(recorded.c_str());
